@@ -1,0 +1,21 @@
+# A library that the managed side loads: a shared library whose dynamic symbol table holds the
+# functions its public header declares and nothing else. Template code from the C++ runtime would
+# otherwise leak weak symbols past -fvisibility=hidden, so a version script seals the rest.
+#
+#   add_exported_library(<target> OUTPUT_NAME <name> HEADER <public header> PATTERNS <glob>...
+#                        SOURCES <file>...)
+function(add_exported_library target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;HEADER" "PATTERNS;SOURCES" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  list(JOIN ARG_PATTERNS "; " globals)
+  file(WRITE ${script} "{ global: ${globals}; local: *; };\n")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+
+  # The exported symbols must be exactly the functions the public header declares.
+  add_test(NAME ${target}.exports
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DHEADER=${ARG_HEADER}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckExports.cmake)
+endfunction()

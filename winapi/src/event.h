@@ -1,0 +1,27 @@
+// Event objects, manual or auto reset.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "kernel_object.h"
+
+namespace winapi_impl {
+
+class Event final : public KernelObject {
+ public:
+  Event(bool manualReset, bool initialState) : manualReset_(manualReset), signalled_(initialState) {}
+
+  void Set();
+  void Reset();
+  bool IsWaitable() const override { return true; }
+  DWORD Wait(DWORD milliseconds) override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const bool manualReset_;
+  bool signalled_;
+};
+
+}  // namespace winapi_impl
