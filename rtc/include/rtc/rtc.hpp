@@ -1,0 +1,15 @@
+#pragma once
+
+// Everything of the C++ interface in one include.
+#include "candidate.hpp"
+#include "channel.hpp"
+#include "common.hpp"
+#include "configuration.hpp"
+#include "datachannel.hpp"
+#include "description.hpp"
+#include "frameinfo.hpp"
+#include "global.hpp"
+#include "message.hpp"
+#include "peerconnection.hpp"
+#include "reliability.hpp"
+#include "track.hpp"
