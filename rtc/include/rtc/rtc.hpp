@@ -13,3 +13,13 @@
 #include "peerconnection.hpp"
 #include "reliability.hpp"
 #include "track.hpp"
+
+// Media: handler chain, packetizers, sender reports and retransmissions.
+#include "h264rtppacketizer.hpp"
+#include "mediahandler.hpp"
+#include "nalunit.hpp"
+#include "rtcpnackresponder.hpp"
+#include "rtcpsrreporter.hpp"
+#include "rtp.hpp"
+#include "rtppacketizationconfig.hpp"
+#include "rtppacketizer.hpp"
