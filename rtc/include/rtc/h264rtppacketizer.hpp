@@ -20,9 +20,12 @@ public:
 	void outgoing(message_vector &messages, const message_callback &send) override;
 
 private:
-	// Nothing when a length-prefixed frame is malformed.
-	optional<NalUnits> splitFrame(const binary &frame) const;
-	void packetizeUnit(const NalUnit &unit, bool lastOfFrame, message_vector &out);
+	struct UnitRange {
+		size_t offset, size;
+	};
+	// Where the frame's NAL units are; nothing when a length-prefixed frame is malformed.
+	optional<std::vector<UnitRange>> splitFrame(const binary &frame) const;
+	void packetizeUnit(const byte *unit, size_t size, bool lastOfFrame, message_vector &out);
 
 	const Separator mSeparator;
 	const uint16_t mMaxFragmentSize;

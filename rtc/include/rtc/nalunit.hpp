@@ -36,16 +36,6 @@ struct RTC_CPP_EXPORT NalUnitFragmentHeader {
 
 #pragma pack(pop)
 
-// States of the byte-wise start code matcher: zeros seen so far, then which start code ended.
-enum NalUnitStartSequenceMatch {
-	NUSM_noMatch,
-	NUSM_firstZero,
-	NUSM_secondZero,
-	NUSM_thirdZero,
-	NUSM_shortMatch, // 00 00 01
-	NUSM_longMatch   // 00 00 00 01
-};
-
 // One NAL unit, header byte included, start code or length prefix removed.
 struct RTC_CPP_EXPORT NalUnit : binary {
 	// How NAL units are delimited in a frame handed to the packetizer.
@@ -55,10 +45,6 @@ struct RTC_CPP_EXPORT NalUnit : binary {
 		ShortStartSequence = 2, // 00 00 01
 		StartSequence = 3,      // either, mixed
 	};
-
-	// The matcher's next state after one more byte.
-	static NalUnitStartSequenceMatch StartSequenceMatchSucc(NalUnitStartSequenceMatch match, byte _byte,
-	                                                        Separator separator);
 
 	NalUnit() = default;
 	explicit NalUnit(binary &&data) : binary(std::move(data)) {}
