@@ -1,8 +1,10 @@
-// Real H.264 frames for media tests and benchmarks: OpenH264 encoding a moving, slightly noisy
-// picture, so that frame sizes and NAL structure are what a live encoder gives.
+// Real H.264 frames for media tests and benchmarks: OpenH264 encoding a synthetic picture, so
+// that frame sizes and NAL structure are what a live encoder gives.
 #pragma once
 
 #include <wels/codec_api.h>
+
+#include "SyntheticPicture.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,7 @@
 class SyntheticH264Encoder {
  public:
   SyntheticH264Encoder(int width, int height, float fps, int bitrate)
-      : width_(width), height_(height), planes_(size_t(width) * height * 3 / 2) {
+      : picture_(width, height), fps_(fps) {
     if (WelsCreateSVCEncoder(&encoder_) != 0 || encoder_ == nullptr)
       throw std::runtime_error("OpenH264 encoder creation failed");
     SEncParamExt param;
@@ -48,18 +50,18 @@ class SyntheticH264Encoder {
 
   // The next frame as an Annex B byte stream with 4-byte start codes; empty if the encoder skipped.
   std::vector<std::byte> Encode(bool keyframe = false) {
-    Paint();
+    picture_.Paint(frame_);
     if (keyframe) encoder_->ForceIntraFrame(true);
     SSourcePicture picture{};
     picture.iColorFormat = videoFormatI420;
-    picture.iPicWidth = width_;
-    picture.iPicHeight = height_;
-    picture.iStride[0] = width_;
-    picture.iStride[1] = picture.iStride[2] = width_ / 2;
-    picture.pData[0] = planes_.data();
-    picture.pData[1] = planes_.data() + size_t(width_) * height_;
-    picture.pData[2] = picture.pData[1] + size_t(width_) * height_ / 4;
-    picture.uiTimeStamp = int64_t(frame_) * 1000 / 60;
+    picture.iPicWidth = picture_.width();
+    picture.iPicHeight = picture_.height();
+    picture.iStride[0] = picture_.width();
+    picture.iStride[1] = picture.iStride[2] = picture_.width() / 2;
+    picture.pData[0] = picture_.y();
+    picture.pData[1] = picture_.u();
+    picture.pData[2] = picture_.v();
+    picture.uiTimeStamp = int64_t(frame_ * 1000 / fps_);
     SFrameBSInfo info{};
     if (encoder_->EncodeFrame(&picture, &info) != cmResultSuccess)
       throw std::runtime_error("OpenH264 encoding failed");
@@ -75,26 +77,12 @@ class SyntheticH264Encoder {
     return out;
   }
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const { return picture_.width(); }
+  int height() const { return picture_.height(); }
 
  private:
-  // A diagonal ramp sliding one pixel a frame, with a little noise so that no two frames match.
-  void Paint() {
-    uint32_t noise = 0x9E3779B9u * uint32_t(frame_ + 1);
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        planes_[size_t(y) * width_ + x] = uint8_t((x + y + frame_) * 2 + (noise & 7));
-      }
-    }
-    for (size_t i = size_t(width_) * height_; i < planes_.size(); ++i) planes_[i] = uint8_t(128 + (i + frame_) % 32);
-  }
-
   ISVCEncoder* encoder_ = nullptr;
-  int width_, height_;
+  SyntheticPicture picture_;
+  float fps_;
   int frame_ = 0;
-  std::vector<uint8_t> planes_;
 };
