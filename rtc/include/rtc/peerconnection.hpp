@@ -87,7 +87,6 @@ public:
 	optional<string> localAddress() const;  // "IP:PORT" of the selected pair
 	optional<string> remoteAddress() const; // "IP:PORT" of the selected pair
 	uint16_t maxDataChannelId() const;
-	bool getSelectedCandidatePair(Candidate *local, Candidate *remote);
 
 	// The description is made at once; onLocalDescription delivers it, and gathering starts.
 	void setLocalDescription(Description::Type type = Description::Type::Unspec,
