@@ -97,6 +97,10 @@ void ChannelEvents::triggerError(string error) {
 void ChannelEvents::triggerMessage(message_variant message) {
 	std::lock_guard lock(mMutex);
 	mPendingMessages.push_back(std::move(message));
+	if (const size_t limit = mPendingLimit; limit && mPendingMessages.size() > limit) {
+		mPendingMessages.pop_front();
+		return; // a flush is already posted
+	}
 	if (mPendingMessages.size() == 1)
 		post([](ChannelEvents &events) {
 			std::unique_lock lock(events.mMutex);

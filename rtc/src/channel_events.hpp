@@ -23,6 +23,9 @@ public:
 	void setBufferedAmountLow(std::function<void()> callback);
 	void reset();
 
+	// Media tracks: at most this many messages wait for a message callback, the oldest are dropped.
+	// Without a limit every message waits, as a data channel's must.
+	void setPendingLimit(size_t limit) { mPendingLimit = limit; }
 	void setLowThreshold(size_t amount) { mLowThreshold = amount; }
 	size_t lowThreshold() const { return mLowThreshold; }
 
@@ -46,6 +49,7 @@ private:
 	bool mClosedDelivered = false;
 	std::deque<message_variant> mPendingMessages;
 	std::atomic<size_t> mLowThreshold = 0;
+	std::atomic<size_t> mPendingLimit = 0;
 };
 
 } // namespace rtc::impl

@@ -508,18 +508,6 @@ shared_ptr<Track> PeerConnectionCore::addTrack(Description::Media description) {
 	return entry.handle;
 }
 
-bool PeerConnectionCore::sendMedia(message_ptr message) {
-	shared_ptr<DtlsTransport> dtls;
-	{
-		std::lock_guard lock(mMutex);
-		dtls = mDtls;
-	}
-	if (!dtls || !message)
-		return false;
-	mBytesSent += message->size();
-	return dtls->sendMedia(message->data(), message->size());
-}
-
 optional<uint16_t> PeerConnectionCore::nextStreamLocked(bool client) const {
 	// RFC 8832: the DTLS client takes even stream ids, the server odd ones.
 	const uint16_t max = mSctp ? mSctp->maxStream() : 1023;
@@ -555,6 +543,10 @@ void PeerConnectionCore::startTransports() {
 			if (sctp)
 				sctp->input(std::move(packet));
 		}
+	};
+	callbacks.media = [weak](binary packet) {
+		if (auto self = weak.lock())
+			self->onMedia(std::move(packet));
 	};
 	auto dtls = std::make_shared<DtlsTransport>(mIce, mCertificate, expected, client,
 	                                            mConfig.mtu.value_or(DEFAULT_MTU), std::move(callbacks));
@@ -646,7 +638,7 @@ void PeerConnectionCore::onIceReceive(const byte *data, size_t size) {
 void PeerConnectionCore::onDtlsState(DtlsTransport::State state) {
 	switch (state) {
 	case DtlsTransport::State::Connected: {
-		// The media path keys SRTP from mDtls->srtpKeyingMaterial() here and opens the tracks.
+		startMedia();
 		std::unique_lock lock(mMutex);
 		const bool application = mLocal && mRemote && mLocal->hasApplication() && mRemote->hasApplication();
 		if (!application || mClosed) {

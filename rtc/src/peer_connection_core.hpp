@@ -6,9 +6,11 @@
 #include "datachannel_core.hpp"
 #include "dtls_transport.hpp"
 #include "ice_transport.hpp"
+#include "media_router.hpp"
 #include "message.hpp"
 #include "peerconnection.hpp"
 #include "sctp_transport.hpp"
+#include "srtp_session.hpp"
 #include "track_core.hpp"
 
 #include <map>
@@ -68,9 +70,8 @@ public:
 	shared_ptr<DataChannel> createDataChannel(string label, DataChannelInit init);
 	shared_ptr<Track> addTrack(Description::Media description);
 
-	// The media seam, outgoing: a packet a track sends once its handler chain has run, protected by
-	// the media path before it gets here. Incoming SRTP/SRTCP leaves DtlsTransport through its media
-	// callback.
+	// A packet a track sends once its handler chain has run: protected with SRTP and sent. False
+	// until the DTLS handshake has keyed SRTP, or when the packet cannot be protected.
 	bool sendMedia(message_ptr message);
 
 	size_t bytesSent() const { return mBytesSent; }
@@ -104,6 +105,8 @@ private:
 	void onSctpMessage(uint16_t stream, uint32_t ppid, binary data);
 	void onSctpReset(uint16_t stream);
 	void closeAllChannels();
+	void startMedia();              // DTLS connected: keys SRTP, opens the tracks
+	void onMedia(binary packet);    // SRTP or SRTCP as received
 
 	const Configuration mConfig;
 	shared_ptr<CallbackQueue> mQueue;
@@ -138,6 +141,9 @@ private:
 	std::vector<ChannelEntry> mUnassignedChannels;  // waiting for the DTLS role
 	bool mWantsApplication = false;
 	std::vector<TrackEntry> mTracks; // in the order of their sections
+	shared_ptr<SrtpSession> mSrtp;
+	std::vector<MediaRoute> mMediaRoutes; // of mMediaTracks, for what arrives
+	std::vector<shared_ptr<TrackCore>> mMediaTracks;
 	std::atomic<size_t> mBytesSent = 0, mBytesReceived = 0;
 };
 

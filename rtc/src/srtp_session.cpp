@@ -52,9 +52,11 @@ srtp_t CreateSession(SrtpProfile profile, const SrtpKeys &keys, srtp_ssrc_type_t
 	return session;
 }
 
-// What libsrtp would read past or what cannot be a UDP payload is refused before it gets there.
-bool Plausible(bool rtcp, size_t size) {
-	return size >= (rtcp ? sizeof(RtcpHeader) + 4 : sizeof(RtpHeader)) && size <= 0xFFFF;
+// What is not RTP version 2, what libsrtp would read past and what cannot be a UDP payload are
+// refused before they get there.
+bool Plausible(const byte *data, size_t size, bool rtcp) {
+	return size >= (rtcp ? sizeof(RtcpHeader) + 4 : sizeof(RtpHeader)) && size <= 0xFFFF &&
+	       std::to_integer<unsigned>(data[0]) >> 6 == 2;
 }
 
 } // namespace
@@ -79,7 +81,7 @@ optional<binary> SrtpSession::protect(const byte *data, size_t size) {
 	binary packet(size + TrailerRoom);
 	std::copy(data, data + size, packet.begin());
 	bool rtcp = IsRtcp(packet);
-	if (!Plausible(rtcp, size))
+	if (!Plausible(data, size, rtcp))
 		return nullopt;
 	int length = int(size);
 	srtp_err_status_t status;
@@ -97,7 +99,7 @@ optional<binary> SrtpSession::protect(const byte *data, size_t size) {
 optional<binary> SrtpSession::unprotect(const byte *data, size_t size) {
 	binary packet(data, data + size);
 	bool rtcp = IsRtcp(packet);
-	if (!Plausible(rtcp, size))
+	if (!Plausible(data, size, rtcp))
 		return nullopt;
 	int length = int(size);
 	srtp_err_status_t status;

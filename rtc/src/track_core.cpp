@@ -1,14 +1,14 @@
 #include "track_core.hpp"
 #include "message.hpp"
-#include "peer_connection_core.hpp"
-
-#include <stdexcept>
 
 namespace rtc::impl {
 
 TrackCore::TrackCore(weak_ptr<PeerConnectionCore> pc, shared_ptr<ChannelEvents> events,
                      Description::Media description)
-    : mPc(std::move(pc)), mEvents(std::move(events)), mDescription(std::move(description)) {}
+    : mPc(std::move(pc)), mEvents(std::move(events)), mDescription(std::move(description)) {
+	// RTP and RTCP keep arriving whether or not anyone listens; only the latest wait.
+	mEvents->setPendingLimit(kMaxPendingMedia);
+}
 
 string TrackCore::mid() const {
 	std::lock_guard lock(mMutex);
@@ -40,15 +40,6 @@ shared_ptr<MediaHandler> TrackCore::mediaHandler() const {
 void TrackCore::setFrameCallback(std::function<void(binary, FrameInfo)> callback) {
 	std::lock_guard lock(mMutex);
 	mFrameCallback = std::move(callback);
-}
-
-bool TrackCore::send(message_variant data) {
-	if (mState != State::Open)
-		throw std::runtime_error(mState == State::Closed ? "Track is closed" : "Track is not open");
-	auto pc = mPc.lock();
-	if (!pc)
-		throw std::runtime_error("Track is closed");
-	return pc->sendMedia(make_message(std::move(data)));
 }
 
 void TrackCore::open() {

@@ -4,6 +4,7 @@
 #include "common.hpp"
 #include "description.hpp"
 #include "frameinfo.hpp"
+#include "message.hpp"
 
 #include <atomic>
 
@@ -15,9 +16,9 @@ namespace rtc::impl {
 
 class PeerConnectionCore;
 
-// A media section of the connection. The media path (SRTP sessions keyed from DTLS, the handler
-// chain) meets the connection in PeerConnectionCore::sendMedia and ::handleMedia; until a track is
-// opened by it, the track is connecting and sends nothing.
+// A media section of the connection. The connection opens it once SRTP is keyed and the peer
+// accepted the section; until then it is connecting and sends nothing. The handler chain runs in
+// send() and receive() (track_media.cpp).
 class TrackCore {
 public:
 	TrackCore(weak_ptr<PeerConnectionCore> pc, shared_ptr<ChannelEvents> events,
@@ -29,11 +30,15 @@ public:
 	void setDescription(Description::Media description);
 
 	void setMediaHandler(shared_ptr<MediaHandler> handler);
+	void chainMediaHandler(shared_ptr<MediaHandler> handler);
 	shared_ptr<MediaHandler> mediaHandler() const;
 	void setFrameCallback(std::function<void(binary, FrameInfo)> callback);
 
 	// Throws std::runtime_error when the track is not open.
 	bool send(message_variant data);
+	void receive(message_ptr message); // RTP or RTCP from the peer, decrypted
+	bool requestKeyframe();
+	bool requestBitrate(unsigned int bitrate);
 	void open();
 	void close();
 	bool isOpen() const { return mState == State::Open; }
@@ -41,6 +46,7 @@ public:
 
 private:
 	enum class State { Connecting, Open, Closed };
+	static constexpr size_t kMaxPendingMedia = 256;
 
 	weak_ptr<PeerConnectionCore> mPc;
 	shared_ptr<ChannelEvents> mEvents;

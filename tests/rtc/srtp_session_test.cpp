@@ -62,6 +62,9 @@ TEST_P(SrtpSessionTest, RefusesTamperedForeignAndShortPackets) {
 	EXPECT_FALSE(server.unprotect(tampered.data(), tampered.size()));
 	EXPECT_FALSE(client.unprotect(sent->data(), sent->size())); // its own keys are not the peer's
 	EXPECT_FALSE(client.protect(packet.data(), 8));
+	auto version1 = packet;
+	version1[0] = byte(0x40);
+	EXPECT_FALSE(client.protect(version1.data(), version1.size()));
 	EXPECT_FALSE(server.unprotect(sent->data(), 4));
 }
 

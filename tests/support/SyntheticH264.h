@@ -17,6 +17,8 @@ class SyntheticH264Encoder {
       : picture_(width, height), fps_(fps) {
     if (WelsCreateSVCEncoder(&encoder_) != 0 || encoder_ == nullptr)
       throw std::runtime_error("OpenH264 encoder creation failed");
+    int quiet = WELS_LOG_QUIET;
+    encoder_->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
     SEncParamExt param;
     encoder_->GetDefaultParams(&param);
     param.iUsageType = CAMERA_VIDEO_REAL_TIME;
