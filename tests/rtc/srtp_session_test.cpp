@@ -69,7 +69,10 @@ TEST_P(SrtpSessionTest, RefusesTamperedForeignAndShortPackets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, SrtpSessionTest,
-                         testing::Values(SrtpProfile::AesCm128HmacSha1_80, SrtpProfile::AeadAes128Gcm));
+                         testing::Values(SrtpProfile::AesCm128HmacSha1_80, SrtpProfile::AeadAes128Gcm),
+                         [](const testing::TestParamInfo<SrtpProfile> &info) {
+	                         return info.param == SrtpProfile::AeadAes128Gcm ? "AesGcm" : "AesCmHmacSha1";
+                         });
 
 TEST(SrtpSession, RefusesKeysOfTheWrongSize) {
 	SrtpKeys good{Filled(16, 1), Filled(14, 2)}, shortKey{Filled(15, 1), Filled(14, 2)};
