@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "CodecSelection.h"
 #include "media/MediaFactories.h"
 
 namespace vistrel {
@@ -103,31 +104,12 @@ int32_t StreamController::StartServer(int32_t port) {
 }
 
 void StreamController::SelectCodec() {
-  const bool preferVp8 = codecPreference == "vp8";
-  const bool preferH264 = codecPreference == "h264";
+  const CodecChoice choice = ChooseCodec(codecPreference, vp8Available, h264Available);
+  std::fputs(choice.line.c_str(), stderr);
+  vp8Active = choice.codec == VideoCodec::Vp8;
   std::unique_ptr<IVideoEncoder> chosen;
-  if (preferVp8 && vp8Available) {
-    chosen = CreateVp8SoftwareEncoder();
-    vp8Active = true;
-    std::fprintf(stderr, "[VSL] Codec selected: VP8 (preference)\n");
-  } else if (preferH264 && h264Available) {
-    chosen = CreateWinVideoEncoder();
-    vp8Active = false;
-    std::fprintf(stderr, "[VSL] Codec selected: H.264 (preference)\n");
-  } else if (h264Available) {
-    chosen = CreateWinVideoEncoder();
-    vp8Active = false;
-    std::fprintf(stderr, "[VSL] Codec selected: H.264 (fallback, preferred %s unavailable)\n",
-                 codecPreference.c_str());
-  } else if (vp8Available) {
-    chosen = CreateVp8SoftwareEncoder();
-    vp8Active = true;
-    std::fprintf(stderr, "[VSL] Codec selected: VP8 (fallback, H.264 unavailable)\n");
-  } else {
-    vp8Active = false;
-    std::fprintf(stderr, "[VSL] No video encoder available!\n");
-  }
-
+  if (choice.codec == VideoCodec::Vp8) chosen = CreateVp8SoftwareEncoder();
+  if (choice.codec == VideoCodec::H264) chosen = CreateWinVideoEncoder();
   encoder = std::move(chosen);  // the previous encoder goes once its successor is in place
   if (encoder) {
     auto onEncoded = [this](const EncodedFrame& frame) { OnEncodedFrame(frame); };
