@@ -205,6 +205,20 @@ TEST_F(PipeHandles, ClosingTheHandleAbortsItsPendingRead) {
   EXPECT_TRUE(peer.WaitForClientClose(10s));
 }
 
+TEST_F(PipeHandles, WriteRefusedOnReadOnlyHandleLeavesNothingPending) {
+  HANDLE readOnly = CreateFileW(kPipePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                nullptr);
+  ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
+  Request request;
+  DWORD bytes = 0;
+  EXPECT_FALSE(WriteFile(readOnly, "x", 1, &bytes, &request.record));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // Waiting on the record returns the refusal instead of blocking.
+  EXPECT_FALSE(GetOverlappedResult(readOnly, &request.record, &bytes, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  CloseHandle(readOnly);
+}
+
 struct HandleStateCase {
   const char* name;
   DWORD mode;
