@@ -121,13 +121,14 @@ void CommandServer::ServeFrames(const std::shared_ptr<ClientSession>& session) {
     if (!RecvAll(session->socket, reinterpret_cast<char*>(header), sizeof header)) return;
     const uint64_t length = DecodeFrameLength(header);
     if (length == 0 || length > limit) return;
-    std::string payload(length, '\0');
-    if (!RecvAll(session->socket, payload.data(), payload.size())) return;
-    if (!HandlePayload(session, std::move(payload))) return;
+    // Sized to the announced length at once, but left unfilled: pages are taken as bytes arrive.
+    auto payload = std::make_unique_for_overwrite<char[]>(length);
+    if (!RecvAll(session->socket, payload.get(), length)) return;
+    if (!HandlePayload(session, std::string_view(payload.get(), length))) return;
   }
 }
 
-bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session, std::string payload) {
+bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session, std::string_view payload) {
   const std::string_view trimmed = TrimWhiteSpace(payload);
   if (trimmed == "ping") {
     std::lock_guard lock(session->sendMutex);
@@ -149,7 +150,7 @@ bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
     std::lock_guard lock(session->sendMutex);
     return SendFrame(session->socket, reply, maxMessageBytes.load());
   }
-  QueueCommand(session, std::move(payload), std::move(requestId));
+  QueueCommand(session, std::string(payload), std::move(requestId));
   return true;
 }
 

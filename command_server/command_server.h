@@ -57,7 +57,7 @@ class CommandServer {
   void RunClientSession(const std::shared_ptr<ClientSession>& session);
   void EndSession(ClientSession& session);
   void ServeFrames(const std::shared_ptr<ClientSession>& session);
-  bool HandlePayload(const std::shared_ptr<ClientSession>& session, std::string payload);
+  bool HandlePayload(const std::shared_ptr<ClientSession>& session, std::string_view payload);
   void DeclarePlatform(const ClientSession& session, std::string_view value);
   void DeclareVersion(const std::shared_ptr<ClientSession>& session, std::string_view value);
   void RunClientWriter(const std::shared_ptr<ClientSession>& session);
