@@ -29,7 +29,10 @@ TEST_F(CordaneTest, SecondStartKeepsTheFirstOnesSettings) {
   EXPECT_EQ(api.CDT_StartBridge(0, 5000, nullptr, "/second/Assets", 0, 9), port);
   EXPECT_EQ(api.CDT_GetBoundPort(), port);
   EXPECT_EQ(api.CDT_IsRunning(), 1);
-  EXPECT_NE(TcpClient::Connect(port)->ReadGreeting().find("PROJECT_ROOT=%2Ffirst\n"), std::string::npos);
+  auto client = TcpClient::Connect(port);
+  EXPECT_NE(client->ReadGreeting().find("PROJECT_ROOT=%2Ffirst\n"), std::string::npos);
+  client->SendRaw(std::string("\0\0\0\0\0\0\x04\x01", 8));  // 1025: still above the first Start's limit
+  EXPECT_TRUE(client->WaitClosed());
 }
 
 TEST_F(CordaneTest, TakenPortFailsTheBind) {
