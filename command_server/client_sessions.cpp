@@ -1,7 +1,8 @@
 // The TCP side: accept loop, each client's reader and writer, closing a client, the clients list.
+#include <chrono>
 #include <cstring>
-#include <new>
-#include <system_error>
+#include <memory>
+#include <optional>
 
 #include "command_server.h"
 #include "json_texts.h"
