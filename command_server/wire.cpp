@@ -6,26 +6,28 @@
 
 namespace cordane {
 
-bool SendAll(SOCKET socket, const char* bytes, size_t count) {
+namespace {
+
+// Repeats a send or a receive for the bytes still missing; a call that moves none fails the whole.
+template <class Byte, class Call>
+bool RepeatUntilDone(Byte* bytes, size_t count, Call call) {
   while (count > 0) {
-    const int chunk = static_cast<int>(std::min<size_t>(count, INT_MAX));
-    const int sent = send(socket, bytes, chunk, 0);
-    if (sent <= 0) return false;
-    bytes += sent;
-    count -= static_cast<size_t>(sent);
+    const int done = call(bytes, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+    if (done <= 0) return false;
+    bytes += done;
+    count -= static_cast<size_t>(done);
   }
   return true;
 }
 
+}  // namespace
+
+bool SendAll(SOCKET socket, const char* bytes, size_t count) {
+  return RepeatUntilDone(bytes, count, [socket](const char* p, int n) { return send(socket, p, n, 0); });
+}
+
 bool RecvAll(SOCKET socket, char* buffer, size_t count) {
-  while (count > 0) {
-    const int chunk = static_cast<int>(std::min<size_t>(count, INT_MAX));
-    const int received = recv(socket, buffer, chunk, 0);
-    if (received <= 0) return false;
-    buffer += received;
-    count -= static_cast<size_t>(received);
-  }
-  return true;
+  return RepeatUntilDone(buffer, count, [socket](char* p, int n) { return recv(socket, p, n, 0); });
 }
 
 bool SendFrame(SOCKET socket, std::string_view payload, int32_t maxBytes) {

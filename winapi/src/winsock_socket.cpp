@@ -88,23 +88,27 @@ SOCKET accept(SOCKET socket, sockaddr* address, int* length) {
   return RegisterSocket(fd);
 }
 
+namespace {
+
 // No caller here passes flags to recv or send; only 0 is accepted.
-int recv(SOCKET socket, char* buffer, int length, int flags) {
+template <class Buffer, class HostCall>
+int Transfer(SOCKET socket, Buffer buffer, int length, int flags, HostCall hostCall) {
   auto object = LookupSocket(socket);
   if (!object) return SocketFailure(WSAENOTSOCK);
   if (flags != 0) return SocketFailure(WSAEOPNOTSUPP);
   if (buffer == nullptr || length < 0) return SocketFailure(WSAEFAULT);
-  long n = host::Receive(object->fd(), buffer, static_cast<size_t>(length));
+  long n = hostCall(object->fd(), buffer, static_cast<size_t>(length));
   return n < 0 ? SocketFailure(WSAECONNRESET) : static_cast<int>(n);
 }
 
+}  // namespace
+
+int recv(SOCKET socket, char* buffer, int length, int flags) {
+  return Transfer(socket, buffer, length, flags, host::Receive);
+}
+
 int send(SOCKET socket, const char* buffer, int length, int flags) {
-  auto object = LookupSocket(socket);
-  if (!object) return SocketFailure(WSAENOTSOCK);
-  if (flags != 0) return SocketFailure(WSAEOPNOTSUPP);
-  if (buffer == nullptr || length < 0) return SocketFailure(WSAEFAULT);
-  long n = host::Send(object->fd(), buffer, static_cast<size_t>(length));
-  return n < 0 ? SocketFailure(WSAECONNRESET) : static_cast<int>(n);
+  return Transfer(socket, buffer, length, flags, host::Send);
 }
 
 int shutdown(SOCKET socket, int how) {
