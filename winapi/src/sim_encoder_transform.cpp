@@ -70,7 +70,9 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
       return MF_E_TRANSFORM_TYPE_NOT_SET;
     }
     HRESULT hr = inner->GetInputCurrentType(stream, type);
-    if (SUCCEEDED(hr) && spec.strideReport == MFSimStrideZero) (*type)->SetUINT32(MF_MT_DEFAULT_STRIDE, 0);
+    if (SUCCEEDED(hr) && spec.strideReport == MFSimStrideStated) {
+      (*type)->SetUINT32(MF_MT_DEFAULT_STRIDE, spec.reportedStride);
+    }
     return hr;
   }
 

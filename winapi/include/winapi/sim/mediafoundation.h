@@ -7,7 +7,7 @@
 enum MFSimStrideReport {
   MFSimStrideAsSet = 0,        // the current input type carries the stride it was given
   MFSimStrideFixed = 1,        // reports (and reads its input at) reportedStride
-  MFSimStrideZero = 2,         // reports a stride of 0 and reads at the width
+  MFSimStrideStated = 2,       // reports reportedStride (0 or too narrow, say) and reads at the width
   MFSimNoCurrentInputType = 3  // GetInputCurrentType fails
 };
 
