@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "H264TestSupport.h"
@@ -67,6 +69,29 @@ TEST(BgraToNv12, ConvertsOddSizesWithoutWritingPastThePicture) {
       41,   41,   41,   0xEE, 41,   41,   41,   0xEE, 41,   41,   41,   0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
       240,  110,  240,  110,  240,  110,  240,  110,
   };
+  EXPECT_EQ(nv12, expected);
+}
+
+// Every byte value through the vectorised rows: random pixels against the formulas one at a time.
+TEST(BgraToNv12, MatchesThePerPixelFormulasOnRandomPixels) {
+  const int width = 77, height = 64;
+  std::vector<uint8_t> frame(width * height * 4);
+  std::minstd_rand random(5);
+  for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
+  std::vector<uint8_t> nv12((width + 1) * height * 3 / 2), expected(nv12.size());  // rows one byte wider
+  BgraToNv12(frame.data(), width * 4, nv12.data(), width + 1, width, height, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &frame[(y * width + x) * 4];
+      const int b = p[0], g = p[1], r = p[2];
+      expected[y * (width + 1) + x] = static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
+      if (y % 2 == 0 && x % 2 == 0) {
+        uint8_t* uv = &expected[(width + 1) * height + (y / 2) * (width + 1) + x];
+        uv[0] = static_cast<uint8_t>(std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
+        uv[1] = static_cast<uint8_t>(std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+      }
+    }
+  }
   EXPECT_EQ(nv12, expected);
 }
 
