@@ -60,18 +60,21 @@ bool Vp8SoftwareEncoder::Initialize(int32_t width, int32_t height, int32_t fps, 
 bool Vp8SoftwareEncoder::Encode(const uint8_t* bgra, int32_t srcStride, int32_t width,
                                 int32_t height, int64_t timestampUs, bool forceKeyframe) {
   if (!initialized) return false;
+  // No pixels, or an image libvpx cannot allocate, fails as a refused frame does.
   vpx_codec_err_t result = VPX_CODEC_INVALID_PARAM;
   vpx_image_t image;
-  // A size libvpx cannot allocate, or no pixels at all, fails as a refused frame would.
-  if (bgra != nullptr && vpx_img_alloc(&image, VPX_IMG_FMT_I420, static_cast<unsigned>(width),
-                                       static_cast<unsigned>(height), 16) != nullptr) {
-    image.range = VPX_CR_STUDIO_RANGE;
-    BgraToI420(bgra, srcStride, image.planes[VPX_PLANE_Y], image.stride[VPX_PLANE_Y],
-               image.planes[VPX_PLANE_U], image.stride[VPX_PLANE_U], image.planes[VPX_PLANE_V],
-               image.stride[VPX_PLANE_V], width, height);
-    result = vpx_codec_encode(&codec, &image, timestampUs, 1, forceKeyframe ? VPX_EFLAG_FORCE_KF : 0,
-                              VPX_DL_REALTIME);
-    vpx_img_free(&image);
+  if (bgra != nullptr) {
+    result = VPX_CODEC_MEM_ERROR;
+    if (vpx_img_alloc(&image, VPX_IMG_FMT_I420, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 16) != nullptr) {
+      image.range = VPX_CR_STUDIO_RANGE;
+      BgraToI420(bgra, srcStride, image.planes[VPX_PLANE_Y], image.stride[VPX_PLANE_Y],
+                 image.planes[VPX_PLANE_U], image.stride[VPX_PLANE_U], image.planes[VPX_PLANE_V],
+                 image.stride[VPX_PLANE_V], width, height);
+      result = vpx_codec_encode(&codec, &image, timestampUs, 1,
+                                forceKeyframe ? VPX_EFLAG_FORCE_KF : 0, VPX_DL_REALTIME);
+      vpx_img_free(&image);
+    }
   }
   if (result != VPX_CODEC_OK) {
     std::fprintf(stderr, "[VSL-VP8] Encode error: %s\n", vpx_codec_err_to_string(result));

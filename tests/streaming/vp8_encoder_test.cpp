@@ -95,11 +95,13 @@ TEST_F(Vp8Encoder, FirstFrameAndForcedFramesAreKeyFrames) {
   }
 }
 
-TEST_F(Vp8Encoder, RefusesAFrameOfAnotherSizeAndGoesOn) {
+TEST_F(Vp8Encoder, RefusesAFrameOfAnotherSizeOrNoPixelsAndGoesOn) {
   ASSERT_TRUE(encoder->Initialize(1280, 720, 30, 4000));
   CaptureStderr();
   EXPECT_FALSE(Encode(640, 480, 1, false));
-  EXPECT_EQ(GetCapturedStderr(), "[VSL-VP8] Encode error: Invalid parameter\n");
+  EXPECT_FALSE(encoder->Encode(nullptr, 1280 * 4, 1280, 720, 1, false));
+  EXPECT_EQ(GetCapturedStderr(), "[VSL-VP8] Encode error: Invalid parameter\n"
+                                 "[VSL-VP8] Encode error: Invalid parameter\n");
   EXPECT_TRUE(delivered.empty());
   EXPECT_TRUE(Encode(1280, 720, 2, false));
   EXPECT_EQ(delivered.size(), 1u);
