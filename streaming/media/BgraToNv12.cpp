@@ -25,8 +25,16 @@ inline uint8_t RedDifferenceOf(int16_t b, int16_t g, int16_t r) {
   return static_cast<uint8_t>(std::clamp<int16_t>((sum >> 8) + 128, 16, 240));
 }
 
+// The row loops are built twice where the compiler can: for AVX2, chosen at load time on processors
+// that have it, and for the baseline instruction set.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define WITH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WITH_WIDE_VECTORS
+#endif
+
 // One row of luma; a loop of independent pixels, so the compiler vectorises it.
-void LumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int32_t width) {
+WITH_WIDE_VECTORS void LumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int32_t width) {
   for (int32_t x = 0; x < width; ++x) {
     const uint8_t* pixel = bgra + 4 * static_cast<ptrdiff_t>(x);
     y[x] = LumaOf(pixel[0], pixel[1], pixel[2]);
@@ -34,7 +42,7 @@ void LumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int32_t widt
 }
 
 // One row of chroma from the even pixels of an even row.
-void ChromaRow(const uint8_t* __restrict bgra, uint8_t* __restrict uv, int32_t width) {
+WITH_WIDE_VECTORS void ChromaRow(const uint8_t* __restrict bgra, uint8_t* __restrict uv, int32_t width) {
   const int32_t pairs = width / 2;
   for (int32_t i = 0; i < pairs; ++i) {
     const uint8_t* pixel = bgra + 8 * static_cast<ptrdiff_t>(i);
