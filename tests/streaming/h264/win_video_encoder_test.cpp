@@ -218,6 +218,8 @@ TEST_F(WinVideoEncoderTest, FeedsSamplesInHundredNanosecondUnitsAndEndsStreaming
   ASSERT_TRUE(encoder.Encode(frame.data(), 320 * 4, 320, 240, 1234567, false));
   EXPECT_EQ(LogOf(id).lastSampleTime, 12345670);
   EXPECT_EQ(LogOf(id).lastSampleDuration, 333333);
+  EXPECT_FALSE(encoder.Encode(nullptr, 320 * 4, 320, 240, 0, false));  // no pixels: refused before the transform
+  EXPECT_EQ(LogOf(id).inputs, 1);
 
   encoder.Shutdown();
   encoder.Shutdown();
