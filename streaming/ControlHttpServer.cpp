@@ -21,6 +21,7 @@ struct ControlHttpServer::Generation {
   std::condition_variable bindCv;
   bool bindDone = false;
   bool bindAbandoned = false;  // Start gave up waiting: the listener must not listen
+  socket_t listeningSocket = INVALID_SOCKET;  // recorded by the listener while it binds
 
   std::mutex exitMutex;
   std::condition_variable exitCv;
@@ -166,6 +167,12 @@ int32_t ControlHttpServer::Start(int32_t port, const ServerCallbacks& callbacks)
   generation->server.set_read_timeout(2, 0);
   generation->server.set_write_timeout(2, 0);
   InstallHandlers(generation->server, generation->serving, generation->callbacks);
+  // The library's own socket options, and the socket kept, so that a bind Start gave up on can be
+  // closed by its listener.
+  generation->server.set_socket_options([g = generation.get()](socket_t socket) {
+    httplib::default_socket_options(socket);
+    g->listeningSocket = socket;
+  });
   generation->ownerRunning = &running;
 
   boundPort = 0;
@@ -186,13 +193,8 @@ int32_t ControlHttpServer::Start(int32_t port, const ServerCallbacks& callbacks)
     generation->bindAbandoned = true;
     bind.unlock();
     generation->serving = false;
-    {
-      std::lock_guard owner(generation->ownerMutex);
-      generation->ownerRunning = nullptr;
-    }
-    listenerThread.detach();
-    current.reset();
     running = false;
+    AbandonListener();
     return 0;
   }
   bind.unlock();
@@ -228,19 +230,22 @@ void ControlHttpServer::Stop() {
   if (exited) {
     ReleaseListener();
   } else {
-    // A handler still runs: its listener finishes alone and frees its own generation.
-    {
-      std::lock_guard owner(generation.ownerMutex);
-      generation.ownerRunning = nullptr;
-    }
-    listenerThread.detach();
-    current.reset();
+    AbandonListener();  // a handler still runs
   }
   boundPort = 0;
 }
 
 void ControlHttpServer::ReleaseListener() {
   if (listenerThread.joinable()) listenerThread.join();
+  current.reset();
+}
+
+void ControlHttpServer::AbandonListener() {
+  {
+    std::lock_guard owner(current->ownerMutex);
+    current->ownerRunning = nullptr;
+  }
+  listenerThread.detach();
   current.reset();
 }
 
@@ -275,6 +280,7 @@ void ControlHttpServer::ListenThread(std::shared_ptr<Generation> generation, int
     listen = bound && !g.bindAbandoned;
   }
   g.bindCv.notify_one();
+  if (bound && !listen) httplib::detail::close_socket(g.listeningSocket);
 
   if (listen && !g.server.listen_after_bind() && g.serving) {
     std::fprintf(stderr, "[VSL] HTTP server listen_after_bind exited on 127.0.0.1:%d\n", port);

@@ -35,6 +35,8 @@ class ControlHttpServer {
   static void ListenThread(std::shared_ptr<Generation> generation, int32_t port);
   // Joins a listener that has ended and drops its generation.
   void ReleaseListener();
+  // Leaves the listener to finish alone: it keeps its generation and no longer reaches this object.
+  void AbandonListener();
 
   std::thread listenerThread;
   std::atomic<bool> running{false};
