@@ -26,8 +26,9 @@ inline uint8_t RedDifferenceOf(int16_t b, int16_t g, int16_t r) {
 }
 
 // The row loops are built twice where the compiler can: for AVX2, chosen at load time on processors
-// that have it, and for the baseline instruction set.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+// that have it, and for the baseline instruction set. Not under the thread sanitizer, whose runtime is
+// not up yet when the loader runs the choosing function.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32) && !defined(__SANITIZE_THREAD__)
 #define WITH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define WITH_WIDE_VECTORS
