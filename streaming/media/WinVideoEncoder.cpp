@@ -228,10 +228,12 @@ bool WinVideoEncoder::Encode(const uint8_t* bgra, int32_t srcStride, int32_t wid
   IMFMediaBuffer* buffer = nullptr;
   if (FAILED(MFCreateMemoryBuffer(static_cast<DWORD>(nv12.size()), &buffer))) return false;
   BYTE* data = nullptr;
-  if (SUCCEEDED(buffer->Lock(&data, nullptr, nullptr))) {
-    std::memcpy(data, nv12.data(), nv12.size());
-    buffer->Unlock();
+  if (FAILED(buffer->Lock(&data, nullptr, nullptr)) || !data) {  // nothing to hand over
+    buffer->Release();
+    return false;
   }
+  std::memcpy(data, nv12.data(), nv12.size());
+  buffer->Unlock();
   buffer->SetCurrentLength(static_cast<DWORD>(nv12.size()));
 
   IMFSample* sample = nullptr;
