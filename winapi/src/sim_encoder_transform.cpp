@@ -23,21 +23,21 @@ struct SharedLog {
 
 class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
  public:
-  SimTransform(const MFSimEncoderTransform& spec, std::shared_ptr<SharedLog> log, IMFTransform* inner)
-      : spec(spec), log(std::move(log)), inner(inner) {}
+  SimTransform(const MFSimEncoderTransform& description, std::shared_ptr<SharedLog> log, IMFTransform* inner)
+      : description(description), log(std::move(log)), inner(inner) {}
   ~SimTransform() override { inner->Release(); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IMFTransform) return HandOut(static_cast<IMFTransform*>(this), object);
-    if (iid == IID_ICodecAPI && !spec.withoutCodecApi) return HandOut(static_cast<ICodecAPI*>(this), object);
+    if (iid == IID_ICodecAPI && !description.withoutCodecApi) return HandOut(static_cast<ICodecAPI*>(this), object);
     return NoInterface(object);
   }
 
   HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream, MFT_OUTPUT_STREAM_INFO* info) override {
     HRESULT hr = inner->GetOutputStreamInfo(stream, info);
-    if (SUCCEEDED(hr) && spec.providesSamples) info->dwFlags |= MFT_OUTPUT_STREAM_PROVIDES_SAMPLES;
-    if (SUCCEEDED(hr) && spec.statesNoOutputSize) info->cbSize = 0;
+    if (SUCCEEDED(hr) && description.providesSamples) info->dwFlags |= MFT_OUTPUT_STREAM_PROVIDES_SAMPLES;
+    if (SUCCEEDED(hr) && description.statesNoOutputSize) info->cbSize = 0;
     return hr;
   }
 
@@ -46,32 +46,32 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
   }
 
   HRESULT STDMETHODCALLTYPE SetOutputType(DWORD stream, IMFMediaType* type, DWORD flags) override {
-    if (FAILED(spec.setOutputTypeResult)) return spec.setOutputTypeResult;
+    if (FAILED(description.setOutputTypeResult)) return description.setOutputTypeResult;
     return inner->SetOutputType(stream, type, flags);
   }
 
   HRESULT STDMETHODCALLTYPE SetInputType(DWORD stream, IMFMediaType* type, DWORD flags) override {
-    if (FAILED(spec.setInputTypeResult)) return spec.setInputTypeResult;
-    if (!type || spec.strideReport != MFSimStrideFixed) return inner->SetInputType(stream, type, flags);
+    if (FAILED(description.setInputTypeResult)) return description.setInputTypeResult;
+    if (!type || description.strideReport != MFSimStrideFixed) return inner->SetInputType(stream, type, flags);
     // This transform reads its input at its own stride, whatever the caller proposed.
     IMFMediaType* own = nullptr;
     HRESULT hr = MFCreateMediaType(&own);
     if (FAILED(hr)) return hr;
     type->CopyAllItems(own);
-    own->SetUINT32(MF_MT_DEFAULT_STRIDE, spec.reportedStride);
+    own->SetUINT32(MF_MT_DEFAULT_STRIDE, description.reportedStride);
     hr = inner->SetInputType(stream, own, flags);
     own->Release();
     return hr;
   }
 
   HRESULT STDMETHODCALLTYPE GetInputCurrentType(DWORD stream, IMFMediaType** type) override {
-    if (spec.strideReport == MFSimNoCurrentInputType) {
+    if (description.strideReport == MFSimNoCurrentInputType) {
       if (type) *type = nullptr;
       return MF_E_TRANSFORM_TYPE_NOT_SET;
     }
     HRESULT hr = inner->GetInputCurrentType(stream, type);
-    if (SUCCEEDED(hr) && spec.strideReport == MFSimStrideStated) {
-      (*type)->SetUINT32(MF_MT_DEFAULT_STRIDE, spec.reportedStride);
+    if (SUCCEEDED(hr) && description.strideReport == MFSimStrideStated) {
+      (*type)->SetUINT32(MF_MT_DEFAULT_STRIDE, description.reportedStride);
     }
     return hr;
   }
@@ -79,7 +79,7 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
   HRESULT STDMETHODCALLTYPE ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR param) override {
     if (message == MFT_MESSAGE_NOTIFY_BEGIN_STREAMING) {
       ++log->beginStreamings;
-      if (FAILED(spec.beginStreamingResult)) return spec.beginStreamingResult;
+      if (FAILED(description.beginStreamingResult)) return description.beginStreamingResult;
     }
     if (message == MFT_MESSAGE_NOTIFY_END_STREAMING) ++log->endStreamings;
     if (message == MFT_MESSAGE_COMMAND_DRAIN) ++log->drains;
@@ -91,18 +91,18 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
     LONGLONG value = 0;
     if (sample && SUCCEEDED(sample->GetSampleTime(&value))) log->lastSampleTime = value;
     if (sample && SUCCEEDED(sample->GetSampleDuration(&value))) log->lastSampleDuration = value;
-    if (FAILED(spec.processInputResult)) return spec.processInputResult;
+    if (FAILED(description.processInputResult)) return description.processInputResult;
     return inner->ProcessInput(stream, sample, flags);
   }
 
   HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD flags, DWORD count, MFT_OUTPUT_DATA_BUFFER* buffers,
                                           DWORD* status) override {
-    if (FAILED(spec.processOutputResult)) {
+    if (FAILED(description.processOutputResult)) {
       inner->ProcessMessage(MFT_MESSAGE_COMMAND_FLUSH, 0);  // the frame is lost, as the failure says
-      return spec.processOutputResult;
+      return description.processOutputResult;
     }
     if (!buffers || count != 1) return inner->ProcessOutput(flags, count, buffers, status);
-    if (!spec.providesSamples) {
+    if (!description.providesSamples) {
       RecordBufferSize(buffers[0].pSample);
       return inner->ProcessOutput(flags, count, buffers, status);
     }
@@ -156,7 +156,7 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
     return hr;
   }
 
-  const MFSimEncoderTransform spec;
+  const MFSimEncoderTransform description;
   const std::shared_ptr<SharedLog> log;
   IMFTransform* const inner;
 };
@@ -165,19 +165,19 @@ class SimRegistration final : public TransformRegistration {
  public:
   explicit SimRegistration(const MFSimEncoderTransform& given)
       : TransformRegistration(given.friendlyName ? std::optional<std::wstring>(given.friendlyName) : std::nullopt),
-        spec(given),
+        description(given),
         log(std::make_shared<SharedLog>()) {
-    spec.friendlyName = nullptr;  // the caller's text need not outlive the call
+    description.friendlyName = nullptr;  // the caller's text need not outlive the call
   }
 
   HRESULT CreateTransform(IMFTransform** transform) override {
     ++log->activations;
-    if (FAILED(spec.activateResult)) return spec.activateResult;
-    if (spec.activateYieldsNull) return S_OK;
+    if (FAILED(description.activateResult)) return description.activateResult;
+    if (description.activateYieldsNull) return S_OK;
     IMFTransform* inner = nullptr;
     HRESULT hr = CreateH264EncoderTransform(&inner);
     if (FAILED(hr)) return hr;
-    *transform = new (std::nothrow) SimTransform(spec, log, inner);
+    *transform = new (std::nothrow) SimTransform(description, log, inner);
     if (*transform) return S_OK;
     inner->Release();
     return E_OUTOFMEMORY;
@@ -193,7 +193,7 @@ class SimRegistration final : public TransformRegistration {
   }
 
  private:
-  MFSimEncoderTransform spec;
+  MFSimEncoderTransform description;
   const std::shared_ptr<SharedLog> log;
 };
 
