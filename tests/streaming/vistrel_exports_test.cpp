@@ -70,8 +70,15 @@ TEST_F(VistrelExports, StartsProbesSelectsAndStops) {
   const int32_t port = StartServer(0);
   ASSERT_GT(port, 0);
   const std::string p = std::to_string(port);
+  // The H.264 probe: the encoder's own set-up lines, then the probe's verdict.
   EXPECT_EQ(GetCapturedStderr(),
-            "[VSL] H.264 HW encoder unavailable\n"
+            "[VSL-Encoder] MFStartup OK (global, once)\n"
+            "[VSL-Encoder] Trying MFT[0]: OpenH264 Video Encoder MFT (320x240)\n"
+            "[VSL-Encoder]   AvailOutType[0]: subtype=34363248-0000-... 0x0\n"
+            "[VSL-Encoder] Using BT.601 limited-range (Y 16-235)\n"
+            "[VSL-Encoder] MFT negotiated stride=320 (our stride=320)\n"
+            "[VSL-Encoder] H.264 encoder OK: src=320x240 enc=320x240 stride=320 bufSize=115200 @15fps 1000kbps\n"
+            "[VSL] H.264 HW encoder available\n"
             "[VSL] VP8 software encoder available\n"
             "[VSL] Codec selected: VP8 (preference)\n"
             "[VSL] HTTP server dynamically bound to 127.0.0.1:" + p + "\n"
