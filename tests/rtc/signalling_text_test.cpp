@@ -41,8 +41,9 @@ TEST(IceServerUrl, ParsesSchemesCredentialsPortsAndTransports) {
 		EXPECT_EQ(server.port, c.port);
 		EXPECT_EQ(server.username, c.user);
 		EXPECT_EQ(server.password, c.pass);
-		if (c.type == Type::Turn)
+		if (c.type == Type::Turn) {
 			EXPECT_EQ(server.relayType, c.relay);
+		}
 	}
 }
 
