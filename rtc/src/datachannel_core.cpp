@@ -121,6 +121,11 @@ void DataChannelCore::assignStream(uint16_t stream) {
 	mStream = stream;
 }
 
+std::pair<shared_ptr<SctpTransport>, optional<uint16_t>> DataChannelCore::link() const {
+	std::lock_guard lock(mMutex);
+	return {mSctp.lock(), mStream};
+}
+
 void DataChannelCore::attach(shared_ptr<SctpTransport> sctp) {
 	{
 		std::lock_guard lock(mMutex);
@@ -185,13 +190,7 @@ bool DataChannelCore::markClosed() {
 void DataChannelCore::handleRemoteReset() {
 	if (!markClosed())
 		return;
-	shared_ptr<SctpTransport> sctp;
-	optional<uint16_t> id;
-	{
-		std::lock_guard lock(mMutex);
-		sctp = mSctp.lock();
-		id = mStream;
-	}
+	const auto [sctp, id] = link();
 	// Closing is both directions: answer the remote reset with ours.
 	if (sctp && id)
 		sctp->resetStream(*id);
@@ -232,13 +231,7 @@ bool DataChannelCore::send(message_variant data) {
 		payload.push_back(byte(0));
 		ppid = text ? PpidStringEmpty : PpidBinaryEmpty;
 	}
-	shared_ptr<SctpTransport> sctp;
-	optional<uint16_t> id;
-	{
-		std::lock_guard lock(mMutex);
-		sctp = mSctp.lock();
-		id = mStream;
-	}
+	const auto [sctp, id] = link();
 	if (!sctp || !id)
 		throw std::runtime_error("DataChannel is closed");
 	const bool sent = sctp->send({*id, ppid, std::move(payload), mReliability});
@@ -251,26 +244,14 @@ void DataChannelCore::close() {
 	const State previous = mState.exchange(State::Closed);
 	if (previous == State::Closed)
 		return;
-	shared_ptr<SctpTransport> sctp;
-	optional<uint16_t> id;
-	{
-		std::lock_guard lock(mMutex);
-		sctp = mSctp.lock();
-		id = mStream;
-	}
+	const auto [sctp, id] = link();
 	if (sctp && id)
 		sctp->resetStream(*id);
 	mEvents->triggerClosed();
 }
 
 size_t DataChannelCore::bufferedAmount() const {
-	shared_ptr<SctpTransport> sctp;
-	optional<uint16_t> id;
-	{
-		std::lock_guard lock(mMutex);
-		sctp = mSctp.lock();
-		id = mStream;
-	}
+	const auto [sctp, id] = link();
 	return sctp && id ? sctp->bufferedAmount(*id) : 0;
 }
 

@@ -201,20 +201,14 @@ bool IceTransport::send(const byte *data, size_t size) {
 	                       reinterpret_cast<const gchar *>(data)) >= 0;
 }
 
-void IceTransport::post(std::function<void()> task) {
-	GSource *source = g_idle_source_new();
-	// A task that runs after the stop task in the same loop iteration finds no agent and does nothing.
-	auto guarded = [this, task = std::move(task)] {
-		if (mAgent)
-			task();
-	};
-	g_source_set_callback(source, RunTask, new Task{std::move(guarded)}, FreeTask);
-	g_source_attach(source, mContext);
-	g_source_unref(source);
-}
+void IceTransport::post(std::function<void()> task) { attach(g_idle_source_new(), std::move(task)); }
 
 void IceTransport::postDelayed(unsigned int milliseconds, std::function<void()> task) {
-	GSource *source = g_timeout_source_new(milliseconds);
+	attach(g_timeout_source_new(milliseconds), std::move(task));
+}
+
+void IceTransport::attach(GSource *source, std::function<void()> task) {
+	// A task that runs after the stop task in the same loop iteration finds no agent and does nothing.
 	auto guarded = [this, task = std::move(task)] {
 		if (mAgent)
 			task();

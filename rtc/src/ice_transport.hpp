@@ -9,6 +9,7 @@
 typedef struct _NiceAgent NiceAgent;
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
+typedef struct _GSource GSource;
 
 namespace rtc::impl {
 
@@ -56,6 +57,7 @@ public:
 
 private:
 	void addServers(const std::vector<IceServer> &servers);
+	void attach(GSource *source, std::function<void()> task);
 	static void OnCandidate(NiceAgent *agent, void *candidate, void *self);
 	static void OnGatheringDone(NiceAgent *agent, unsigned int stream, void *self);
 	static void OnComponentState(NiceAgent *agent, unsigned int stream, unsigned int component,

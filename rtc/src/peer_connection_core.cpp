@@ -74,6 +74,18 @@ void PeerConnectionCore::init() {
 
 PeerConnectionCore::~PeerConnectionCore() { close(); }
 
+void PeerConnectionCore::Callbacks::reset() {
+	std::lock_guard lock(mutex);
+	dataChannel = nullptr;
+	track = nullptr;
+	localDescription = nullptr;
+	localCandidate = nullptr;
+	stateChange = nullptr;
+	iceStateChange = nullptr;
+	gatheringStateChange = nullptr;
+	signalingStateChange = nullptr;
+}
+
 template <typename F> void PeerConnectionCore::emit(F &&deliver) {
 	mQueue->post([callbacks = mCallbacks, deliver = std::forward<F>(deliver)]() mutable {
 		deliver(*callbacks);
@@ -825,17 +837,7 @@ void PeerConnectionCore::close() {
 	changeState(State::Closed);
 	// The user's callbacks often hold the connection; dropping them after the last event breaks
 	// that cycle. Then the callback thread ends by itself.
-	emit([](Callbacks &cb) {
-		std::lock_guard lock(cb.mutex);
-		cb.dataChannel = nullptr;
-		cb.track = nullptr;
-		cb.localDescription = nullptr;
-		cb.localCandidate = nullptr;
-		cb.stateChange = nullptr;
-		cb.iceStateChange = nullptr;
-		cb.gatheringStateChange = nullptr;
-		cb.signalingStateChange = nullptr;
-	});
+	emit([](Callbacks &cb) { cb.reset(); });
 	mQueue->stop();
 }
 

@@ -39,6 +39,8 @@ public:
 		std::function<void(GatheringState)> gatheringStateChange;
 		std::function<void(SignalingState)> signalingStateChange;
 		shared_ptr<MediaHandler> mediaHandler;
+
+		void reset(); // the user callbacks, not the media handler
 	};
 
 	static shared_ptr<PeerConnectionCore> Create(Configuration config);

@@ -104,18 +104,7 @@ void PeerConnection::onSignalingStateChange(std::function<void(SignalingState)> 
 	Set(*mCore, &impl::PeerConnectionCore::Callbacks::signalingStateChange, std::move(callback));
 }
 
-void PeerConnection::resetCallbacks() {
-	auto &callbacks = mCore->callbacks();
-	std::lock_guard lock(callbacks.mutex);
-	callbacks.dataChannel = nullptr;
-	callbacks.track = nullptr;
-	callbacks.localDescription = nullptr;
-	callbacks.localCandidate = nullptr;
-	callbacks.stateChange = nullptr;
-	callbacks.iceStateChange = nullptr;
-	callbacks.gatheringStateChange = nullptr;
-	callbacks.signalingStateChange = nullptr;
-}
+void PeerConnection::resetCallbacks() { mCore->callbacks().reset(); }
 
 CertificateFingerprint PeerConnection::remoteFingerprint() {
 	return {CertificateFingerprint::Algorithm::Sha256, mCore->remoteFingerprint().value_or("")};

@@ -11,7 +11,7 @@ class LoadedLibrary {
  public:
   // name: the plain name, "Tessock" for libTessock.so.
   explicit LoadedLibrary(const std::string& name) {
-    const std::string file = "lib" + name + ".so";
+    const std::string file = std::string(BRIDGE_LIBRARY_DIR) + "/lib" + name + ".so";
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) throw std::runtime_error("dlopen " + file + ": " + dlerror());
   }

@@ -14,9 +14,11 @@ struct HandleTable {
   uintptr_t next = 0x100;  // Windows hands out multiples of four; so do we, never 0 or -1
 };
 
+// Never destroyed: threads of a library still closing handles while the process exits must not
+// find the table gone.
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  static HandleTable* table = new HandleTable;
+  return *table;
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// BGRA to I420: our converter against libyuv's ARGBToI420 (libyuv's ARGB is B, G, R, A in memory).
+// Before timing, our output is checked bit for bit: the luma plane against libyuv's, whose formula
+// is the same, and all three planes against a per-pixel evaluation of the formulas. libyuv averages
+// each 2 x 2 block for chroma where ours samples the top-left pixel, so its chroma differs by design.
+#include <benchmark/benchmark.h>
+#include <libyuv/convert.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "BenchFrames.h"
+#include "media/BgraToI420.h"
+
+namespace {
+
+struct I420 {
+  I420(int width, int height)
+      : width(width), height(height), chromaWidth((width + 1) / 2),
+        y(static_cast<size_t>(width) * height),
+        u(static_cast<size_t>(chromaWidth) * ((height + 1) / 2)), v(u.size()) {}
+  int width, height, chromaWidth;
+  std::vector<uint8_t> y, u, v;
+};
+
+void Ours(const std::vector<uint8_t>& bgra, I420& out) {
+  vistrel::BgraToI420(bgra.data(), out.width * 4, out.y.data(), out.width, out.u.data(),
+                      out.chromaWidth, out.v.data(), out.chromaWidth, out.width, out.height);
+}
+
+void Libyuv(const std::vector<uint8_t>& bgra, I420& out) {
+  libyuv::ARGBToI420(bgra.data(), out.width * 4, out.y.data(), out.width, out.u.data(),
+                     out.chromaWidth, out.v.data(), out.chromaWidth, out.width, out.height);
+}
+
+// The formulas evaluated one pixel at a time.
+void Formulas(const std::vector<uint8_t>& bgra, I420& out) {
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t* p = &bgra[(static_cast<size_t>(y) * out.width + x) * 4];
+      const int b = p[0], g = p[1], r = p[2];
+      out.y[y * out.width + x] =
+          static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
+      if (y % 2 == 0 && x % 2 == 0) {
+        const int at = (y / 2) * out.chromaWidth + x / 2;
+        out.u[at] = static_cast<uint8_t>(
+            std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
+        out.v[at] = static_cast<uint8_t>(
+            std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+      }
+    }
+  }
+}
+
+const char* CheckBitExact(int width, int height) {
+  const std::vector<uint8_t> bgra = BenchFrame(width, height);
+  I420 ours(width, height), reference(width, height), yuv(width, height);
+  Ours(bgra, ours);
+  Formulas(bgra, reference);
+  Libyuv(bgra, yuv);
+  if (ours.y != yuv.y) return "luma differs from libyuv";
+  if (ours.y != reference.y || ours.u != reference.u || ours.v != reference.v) {
+    return "output differs from the formulas";
+  }
+  return nullptr;
+}
+
+template <void (*Convert)(const std::vector<uint8_t>&, I420&)>
+void BM_Convert(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  if (const char* mismatch = CheckBitExact(width, height)) {
+    state.SkipWithError(mismatch);
+    return;
+  }
+  const std::vector<uint8_t> bgra = BenchFrame(width, height);
+  I420 out(width, height);
+  for (auto _ : state) {
+    Convert(bgra, out);
+    benchmark::DoNotOptimize(out.y.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bgra.size()));
+}
+
+void BM_BgraToI420(benchmark::State& state) { BM_Convert<Ours>(state); }
+void BM_LibyuvARGBToI420(benchmark::State& state) { BM_Convert<Libyuv>(state); }
+
+BENCHMARK(BM_BgraToI420)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibyuvARGBToI420)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,81 @@
+// BGRA to NV12: our converter against libyuv's ARGBToNV12 (libyuv's ARGB is B, G, R, A in memory).
+// Before timing, our output is checked bit for bit against a per-pixel evaluation of the formulas,
+// and its luma against libyuv's, whose luma formula is the same. libyuv averages each 2 x 2 block
+// for chroma where ours takes the top-left pixel, so its chroma differs by design.
+#include <benchmark/benchmark.h>
+#include <libyuv/convert_from_argb.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "BenchFrames.h"
+#include "media/BgraToNv12.h"
+
+namespace {
+
+struct Nv12 {
+  Nv12(int width, int height) : width(width), height(height), bytes(static_cast<size_t>(width) * height * 3 / 2) {}
+  uint8_t* Y() { return bytes.data(); }
+  uint8_t* UV() { return bytes.data() + static_cast<size_t>(width) * height; }
+  int width, height;
+  std::vector<uint8_t> bytes;
+};
+
+void Ours(const std::vector<uint8_t>& bgra, Nv12& out) {
+  vistrel::BgraToNv12(bgra.data(), out.width * 4, out.bytes.data(), out.width, out.width, out.height, out.height);
+}
+
+void Libyuv(const std::vector<uint8_t>& bgra, Nv12& out) {
+  libyuv::ARGBToNV12(bgra.data(), out.width * 4, out.Y(), out.width, out.UV(), out.width, out.width, out.height);
+}
+
+// The formulas evaluated one pixel at a time.
+void Formulas(const std::vector<uint8_t>& bgra, Nv12& out) {
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t* p = &bgra[(static_cast<size_t>(y) * out.width + x) * 4];
+      const int b = p[0], g = p[1], r = p[2];
+      out.Y()[y * out.width + x] =
+          static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
+      if (y % 2 == 0 && x % 2 == 0) {
+        uint8_t* uv = out.UV() + (y / 2) * out.width + x;
+        uv[0] = static_cast<uint8_t>(std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
+        uv[1] = static_cast<uint8_t>(std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+      }
+    }
+  }
+}
+
+const char* CheckBitExact(int width, int height) {
+  const std::vector<uint8_t> bgra = BenchFrame(width, height);
+  Nv12 ours(width, height), reference(width, height), yuv(width, height);
+  Ours(bgra, ours);
+  Formulas(bgra, reference);
+  Libyuv(bgra, yuv);
+  if (ours.bytes != reference.bytes) return "output differs from the formulas";
+  if (!std::equal(ours.Y(), ours.UV(), yuv.Y())) return "luma differs from libyuv";
+  return nullptr;
+}
+
+template <void (*Convert)(const std::vector<uint8_t>&, Nv12&)>
+void BM_ToNv12(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  if (const char* mismatch = CheckBitExact(width, height)) {
+    state.SkipWithError(mismatch);
+    return;
+  }
+  const std::vector<uint8_t> bgra = BenchFrame(width, height);
+  Nv12 out(width, height);
+  for (auto _ : state) {
+    Convert(bgra, out);
+    benchmark::DoNotOptimize(out.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bgra.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ToNv12<Ours>)->Name("BgraToNv12/ours")->Args({1280, 720})->Args({1920, 1080});
+BENCHMARK(BM_ToNv12<Libyuv>)->Name("BgraToNv12/libyuv_ARGBToNV12")->Args({1280, 720})->Args({1920, 1080});

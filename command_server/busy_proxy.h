@@ -1,0 +1,11 @@
+// The editor-busy proxy state: process-wide, apart from the server, surviving every Start and Stop.
+#pragma once
+
+namespace cordane {
+
+void SetBusyProxyEnabled(bool enabled);
+// Called inside the server's startStopMutex.
+void StartBusyProxyThread();
+void StopBusyProxyThread();
+
+}  // namespace cordane

@@ -1,0 +1,163 @@
+// The hand-over to the host: command queue with dequeue-then-begin, pause and resume, pending
+// requests, the response dispatcher and notifications.
+#include <algorithm>
+#include <cstring>
+
+#include "command_server.h"
+#include "json_texts.h"
+#include "wire.h"
+
+namespace cordane {
+namespace {
+
+constexpr auto kDispatcherWait = std::chrono::milliseconds(100);
+
+template <class Queue>
+void EraseFirst(Queue& queue, uint64_t commandId) {
+  auto it = std::find_if(queue.begin(), queue.end(), [&](const QueuedCommand& c) { return c.commandId == commandId; });
+  if (it != queue.end()) queue.erase(it);
+}
+
+}  // namespace
+
+void CommandServer::QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
+                                 std::string requestId) {
+  const uint64_t commandId = nextCommandId.fetch_add(1);
+  {
+    // The return address exists before the host can see the command.
+    std::lock_guard lock(pendingMutex);
+    pending[commandId] = PendingRequest{session, std::move(requestId)};
+  }
+  std::lock_guard lock(queueMutex);
+  commandQueue.push_back(QueuedCommand{commandId, std::move(payload)});
+}
+
+bool CommandServer::TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity, int32_t* length) {
+  if (commandId == nullptr || buffer == nullptr || length == nullptr || capacity <= 0) return false;
+  std::lock_guard lock(queueMutex);
+  if (paused.load() || commandQueue.empty()) return false;
+  const QueuedCommand& first = commandQueue.front();
+  const auto size = static_cast<int32_t>(first.json.size());
+  if (size > capacity) {
+    *length = size;
+    return false;
+  }
+  std::memcpy(buffer, first.json.data(), first.json.size());
+  *commandId = first.commandId;
+  *length = size;
+  dequeuedCommands.push_back(std::move(commandQueue.front()));
+  commandQueue.pop_front();
+  return true;
+}
+
+bool CommandServer::TryBeginCommand(uint64_t commandId) {
+  if (commandId == 0) return false;
+  std::lock_guard lock(queueMutex);
+  if (paused.load()) return false;
+  auto it = std::find_if(dequeuedCommands.begin(), dequeuedCommands.end(),
+                         [&](const QueuedCommand& c) { return c.commandId == commandId; });
+  if (it == dequeuedCommands.end()) return false;
+  dequeuedCommands.erase(it);
+  return true;
+}
+
+bool CommandServer::EnqueueResponse(uint64_t commandId, const char* data, int32_t length) {
+  if (commandId == 0 || data == nullptr || length < 1 || length > maxMessageBytes.load()) return false;
+  RemoveQueuedCommand(commandId);
+  std::string text(data, static_cast<size_t>(length));
+  {
+    std::lock_guard lock(responseMutex);
+    responses.push_back(QueuedResponse{commandId, std::move(text)});
+  }
+  responseCv.notify_one();
+  return true;
+}
+
+void CommandServer::RemoveQueuedCommand(uint64_t commandId) {
+  std::lock_guard lock(queueMutex);
+  EraseFirst(commandQueue, commandId);
+  EraseFirst(dequeuedCommands, commandId);
+}
+
+void CommandServer::DropPendingForClient(uint64_t sessionId) {
+  std::lock_guard lock(pendingMutex);
+  std::erase_if(pending, [&](const auto& entry) {
+    std::shared_ptr<ClientSession> session = entry.second.session.lock();
+    return !session || session->id == sessionId;
+  });
+}
+
+void CommandServer::RunResponseDispatcher() {
+  for (;;) {
+    QueuedResponse response;
+    {
+      std::unique_lock lock(responseMutex);
+      // Stop is seen within one wait even without a wake; responses still waiting are handled first.
+      while (responses.empty()) {
+        if (!running.load()) return;
+        responseCv.wait_for(lock, kDispatcherWait, [&] { return !responses.empty() || !running.load(); });
+      }
+      response = std::move(responses.front());
+      responses.pop_front();
+    }
+    DispatchResponse(std::move(response));
+  }
+}
+
+void CommandServer::DispatchResponse(QueuedResponse response) {
+  std::shared_ptr<ClientSession> session;
+  std::string requestId;
+  {
+    std::lock_guard lock(pendingMutex);
+    auto it = pending.find(response.commandId);
+    if (it == pending.end()) return;
+    session = it->second.session.lock();
+    requestId = std::move(it->second.requestId);
+    pending.erase(it);
+  }
+  if (!session || !session->alive.load()) return;
+  const std::string text = InjectRequestId(std::move(response.text), requestId);
+  std::lock_guard lock(session->sendMutex);
+  if (!SendFrame(session->socket, text, maxMessageBytes.load())) CloseClient(*session);
+}
+
+bool CommandServer::NotifyAll(const char* data, int32_t length) {
+  if (!running.load() || data == nullptr || length <= 0 || length > maxMessageBytes.load()) return false;
+  const std::vector<std::shared_ptr<ClientSession>> snapshot = SnapshotClients();
+  if (snapshot.empty()) return false;
+  const std::string message(data, static_cast<size_t>(length));
+  bool delivered = false;
+  for (const auto& session : snapshot) {
+    if (!session->alive.load() || session->clientVersion.load() < kNotifiedVersion) continue;
+    {
+      std::lock_guard lock(session->outboundMutex);
+      session->outbound.push_back(message);
+    }
+    session->outboundCv.notify_one();
+    delivered = true;
+  }
+  return delivered;
+}
+
+void CommandServer::PauseManagedCommandProcessing() {
+  {
+    std::lock_guard lock(queueMutex);
+    if (paused.exchange(true)) return;
+    // Taken but not begun: back to the front, in the order they were taken.
+    while (!dequeuedCommands.empty()) {
+      commandQueue.push_front(std::move(dequeuedCommands.back()));
+      dequeuedCommands.pop_back();
+    }
+  }
+  WriteStatusFile();
+}
+
+void CommandServer::ResumeManagedCommandProcessing() {
+  {
+    std::lock_guard lock(queueMutex);
+    paused.exchange(false);
+  }
+  WriteStatusFile();
+}
+
+}  // namespace cordane

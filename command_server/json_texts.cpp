@@ -1,0 +1,69 @@
+#include "json_texts.h"
+
+#include <nlohmann/json.hpp>
+
+namespace cordane {
+namespace {
+
+using nlohmann::json;
+
+// One complete JSON text, strictly: errors as exceptions, no comments.
+json ParseStrict(std::string_view text) { return json::parse(text.begin(), text.end(), nullptr, true, false); }
+
+// Compact, keys sorted, raw UTF-8, invalid UTF-8 an error.
+std::string DumpCompact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::strict); }
+
+}  // namespace
+
+std::string ExtractRequestId(std::string_view text) {
+  try {
+    const json value = ParseStrict(text);
+    if (!value.is_object()) return {};
+    auto it = value.find("request_id");
+    if (it == value.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+  } catch (const json::exception&) {
+    return {};
+  }
+}
+
+std::string InjectRequestId(std::string text, const std::string& requestId) {
+  if (requestId.empty()) return text;
+  try {
+    json value = ParseStrict(text);
+    if (!value.is_object()) return text;
+    value["request_id"] = requestId;
+    return DumpCompact(value);
+  } catch (const json::exception&) {
+    return text;
+  }
+}
+
+bool IsProjectRootQuery(std::string_view text) {
+  try {
+    const json value = ParseStrict(text);
+    if (!value.is_object()) return false;
+    auto type = value.find("type");
+    auto params = value.find("params");
+    if (type == value.end() || !type->is_string() || *type != "manage_editor") return false;
+    if (params == value.end() || !params->is_object()) return false;
+    auto action = params->find("action");
+    return action != params->end() && action->is_string() && *action == "get_project_root";
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
+std::optional<std::string> BuildProjectRootReply(const std::string& projectRoot) {
+  try {
+    json reply = {{"success", true},
+                  {"message", "Command executed successfully"},
+                  {"data",
+                   {{"success", true}, {"message", "Project root resolved."}, {"data", {{"projectRoot", projectRoot}}}}}};
+    return DumpCompact(reply);
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace cordane

@@ -1,0 +1,197 @@
+// The streaming server's one process-wide object: every export reaches it first, and it owns the
+// HTTP control server, the platform objects behind the media seams, the settings, the host's window
+// list, the capture state, the frame-path counters and the mailboxes to the host.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ControlHttpServer.h"
+#include "ServerCallbacks.h"
+#include "Vistrel.h"
+#include "media/ICaptureSource.h"
+#include "media/IInputInjector.h"
+#include "media/IVideoEncoder.h"
+
+namespace vistrel {
+
+using LogCallback = VSL_LogCallback;
+
+// Mailboxes to the host: a poster fills the fields under the mutex and then sets pending.
+struct OffscreenRequest {
+  std::atomic<bool> pending{false};
+  int32_t fps = 30;
+  int32_t width = 0;
+  int32_t height = 0;
+  float dpr = 0;
+  std::string windowType;
+  std::mutex mutex;
+};
+
+struct CompositeRequest {
+  std::atomic<bool> pending{false};
+  int32_t fps = 30;
+  int32_t width = 0;
+  int32_t height = 0;
+  float dpr = 0;
+  std::string body;  // the whole request body
+  std::mutex mutex;
+};
+
+struct ResizeRequest {
+  std::atomic<bool> pending{false};
+  int32_t width = 0;
+  int32_t height = 0;
+  float dpr = 0;
+  std::mutex mutex;
+};
+
+class StreamController {
+ public:
+  // Built on the first call of any export, destroyed when the library is unloaded.
+  static StreamController& Instance();
+
+  StreamController(const StreamController&) = delete;
+  StreamController& operator=(const StreamController&) = delete;
+
+  // One controller line, to the log callback when one is set, else to standard error. Cut to 1023 bytes.
+  void Log(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // Server lifecycle.
+  int32_t StartServer(int32_t port);
+  void StopServer();
+  bool IsRunning() const;
+  int32_t BoundPort() const;
+  void SetLogCallback(LogCallback callback);
+  void SetUnityPid(int32_t pid);
+  // Replaces the encoder by one of the codec chosen from the preference and the probes. The caller
+  // holds encoderMutex.
+  void SelectCodec();
+
+  // Frame path.
+  bool PushFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride);
+  void OnCapturedFrame(const ICaptureSource::FrameData& frame);
+  void OnEncodedFrame(const EncodedFrame& frame);
+  void OnCapturedAudio(const ICaptureSource::AudioData& audio);
+
+  // Capture control and the host's handshakes.
+  bool StartCapture(uint32_t windowId, int32_t fps, int32_t width, int32_t height);
+  bool StartOffscreenCapture(int32_t fps, int32_t width, int32_t height);
+  void StopCapture();
+  void InjectInput(const std::string& eventJson);
+  void CompleteUndock(int32_t instanceId, uint32_t window);
+  void CompleteRedock(int32_t instanceId);
+  int32_t GetPendingUndockRequest();
+  int32_t GetPendingRedockRequest();
+  int32_t GetPendingOffscreenRequest(char* buffer, int32_t capacity, int32_t* fps, int32_t* width,
+                                     int32_t* height, float* dpr);
+  int32_t GetPendingCompositeRequest(char* buffer, int32_t capacity, int32_t* fps, int32_t* width,
+                                     int32_t* height, float* dpr);
+  int32_t GetPendingResize(int32_t* width, int32_t* height, float* dpr);
+  int32_t GetActiveOffscreenWindowType(char* buffer, int32_t capacity);
+  int32_t GetPendingInput(char* buffer, int32_t capacity);
+  float GetSecondsSinceLastHeartbeat();
+  bool IsOffscreenActive() const;
+
+  // Stream status, the data channel and the window list.
+  int32_t GetStreamStatusJson(char* buffer, int32_t capacity, int32_t* length);
+  bool SendDataChannelMessage(const char* data, int32_t length);
+  bool UpdateWindowList(const char* json);
+  int32_t GetWindowListJson(char* buffer, int32_t capacity, int32_t* length);
+
+ private:
+  StreamController() = default;
+  ~StreamController();
+
+  // The control callbacks, each filled by the module whose replies it gives; an empty member gets
+  // its route's fixed reply. Every member holds only a pointer to this controller.
+  ServerCallbacks BuildServerCallbacks();
+  void AddWindowListCallbacks(ServerCallbacks& callbacks);
+  void AddCaptureControlCallbacks(ServerCallbacks& callbacks);
+  void AddSettingsCallbacks(ServerCallbacks& callbacks);
+  void AddSignalingCallbacks(ServerCallbacks& callbacks);
+  // The session's part of a server start (ICE servers dropped, input wired) and of a stop.
+  void PrepareSessionForStart();
+  void CloseSession();
+
+  std::mutex serverMutex;
+  std::atomic<bool> running{false};
+  ControlHttpServer http;
+  std::unique_ptr<ICaptureSource> capture;
+  std::unique_ptr<IInputInjector> injector;
+  std::unique_ptr<IVideoEncoder> encoder;
+  bool vp8Active = false;
+  bool h264Available = false;
+  bool vp8Available = false;
+  std::string codecPreference = "vp8";
+  std::vector<std::string> iceServers;
+
+  std::mutex windowListMutex;
+  std::string windowListJson = "[]";
+  std::atomic<int32_t> unityPid{0};
+
+  // Capture settings and the encoder's size and rate.
+  std::atomic<uint32_t> windowId{0};
+  std::atomic<int32_t> fps{0};
+  std::atomic<int32_t> width{0};
+  std::atomic<int32_t> height{0};
+  std::atomic<int32_t> encoderWidth{0};
+  std::atomic<int32_t> encoderHeight{0};
+  std::atomic<int32_t> baseBitrateKbps{4000};
+  std::atomic<int32_t> actualBitrateKbps{0};
+
+  // Frame-path counters.
+  std::atomic<int64_t> captureFrames{0};
+  std::atomic<int64_t> encodeCalls{0};
+  std::atomic<int64_t> encodeFails{0};
+  std::atomic<int64_t> nalUnits{0};
+  std::atomic<int64_t> encodedBytes{0};
+  std::atomic<int64_t> rtpSent{0};
+  std::atomic<int64_t> rtpErrors{0};
+  std::atomic<int32_t> forcedKeyframes{0};
+
+  // The one-second statistics window, kept by the thread that encodes.
+  int64_t statsStartNs = 0;
+  int64_t statsBytes = 0;
+  int32_t statsFrames = 0;
+  int32_t statsKeyframes = 0;
+  int32_t statsDrops = 0;
+  bool statsStarted = false;
+
+  // Undock and redock handshakes.
+  std::atomic<int32_t> pendingUndock{0};
+  std::atomic<int32_t> pendingRedock{0};
+  std::mutex undockMutex;
+  std::atomic<bool> undockDone{false};
+  int32_t undockInstanceId = 0;
+  uint32_t undockWindow = 0;
+  std::atomic<int32_t> undockedInstanceId{0};
+
+  // Off-screen mode.
+  std::atomic<bool> offscreenActive{false};
+  std::string activeWindowType;
+  std::mutex activeWindowTypeMutex;
+  std::mutex inputMutex;
+  std::list<std::string> inputQueue;
+  std::atomic<bool> heartbeatSeen{false};
+  int64_t lastHeartbeatNs = 0;
+  std::mutex heartbeatMutex;
+  OffscreenRequest offscreenRequest;
+  CompositeRequest compositeRequest;
+  ResizeRequest resizeRequest;
+
+  std::atomic<LogCallback> logCallback{nullptr};
+
+  // Taken after serverMutex, in this order: one capture start, stop or off-screen start at a time
+  // (server start holds it while it replaces the capture source and the injector); then the encoder,
+  // held from the frame path's test of `encoder` to the end of Encode and while it is replaced.
+  std::mutex captureControlMutex;
+  std::mutex encoderMutex;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,11 @@
+// Stands in for the frame path until it is built: every pushed frame is refused.
+#include "StreamController.h"
+
+namespace vistrel {
+
+bool StreamController::PushFrame(const uint8_t*, int32_t, int32_t, int32_t) { return false; }
+void StreamController::OnCapturedFrame(const ICaptureSource::FrameData&) {}
+void StreamController::OnEncodedFrame(const EncodedFrame&) {}
+void StreamController::OnCapturedAudio(const ICaptureSource::AudioData&) {}
+
+}  // namespace vistrel

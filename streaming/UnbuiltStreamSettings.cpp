@@ -1,0 +1,10 @@
+// Stands in for the stream settings and diagnostics until they are built.
+#include "StreamController.h"
+
+namespace vistrel {
+
+void StreamController::AddSettingsCallbacks(ServerCallbacks&) {}
+
+int32_t StreamController::GetStreamStatusJson(char*, int32_t, int32_t*) { return 0; }
+
+}  // namespace vistrel

@@ -1,0 +1,11 @@
+// Stands in for the window list until it is built: the host's list is refused.
+#include "StreamController.h"
+
+namespace vistrel {
+
+void StreamController::AddWindowListCallbacks(ServerCallbacks&) {}
+
+bool StreamController::UpdateWindowList(const char*) { return false; }
+int32_t StreamController::GetWindowListJson(char*, int32_t, int32_t*) { return 0; }
+
+}  // namespace vistrel

@@ -1,0 +1,37 @@
+// BT.601 limited-range colour formulas in integer arithmetic, shared by the BGRA converters.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vistrel {
+
+// The sums fit 16 bits (luma 0..56228 unsigned, chroma -28432..28688 signed), which lets the
+// compiler work on eight or sixteen pixels a vector. The clamps never change a value of these
+// formulas for 8-bit input; they keep the ranges explicit.
+inline uint8_t LumaOf(uint16_t b, uint16_t g, uint16_t r) {
+  const uint16_t sum = static_cast<uint16_t>(66 * r + 129 * g + 25 * b + 128);
+  return static_cast<uint8_t>(std::clamp<uint16_t>((sum >> 8) + 16, 16, 235));
+}
+
+// Right shifts of negative values are arithmetic (rounding toward minus infinity), as C++20 defines.
+inline uint8_t BlueDifferenceOf(int16_t b, int16_t g, int16_t r) {
+  const int16_t sum = static_cast<int16_t>(-38 * r - 74 * g + 112 * b + 128);
+  return static_cast<uint8_t>(std::clamp<int16_t>((sum >> 8) + 128, 16, 240));
+}
+
+inline uint8_t RedDifferenceOf(int16_t b, int16_t g, int16_t r) {
+  const int16_t sum = static_cast<int16_t>(112 * r - 94 * g - 18 * b + 128);
+  return static_cast<uint8_t>(std::clamp<int16_t>((sum >> 8) + 128, 16, 240));
+}
+
+}  // namespace vistrel
+
+// Row loops are built twice where the compiler can: for AVX2, chosen at load time on processors that
+// have it, and for the baseline instruction set. Not under the thread sanitizer, whose runtime is not
+// up yet when the loader runs the choosing function.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32) && !defined(__SANITIZE_THREAD__)
+#define WITH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WITH_WIDE_VECTORS
+#endif

@@ -1,0 +1,196 @@
+// Black-box fixture: loads libTessock by its plain name, as the managed side does, records its log
+// lines, and runs a pipe server on the Unix socket under a TMPDIR of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "LoadedLibrary.h"
+#include "ScopedTmpdir.h"
+#include "UnixPipeServer.h"
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kPipeName = "editor-bridge";
+
+struct TessockApi {
+  explicit TessockApi(const LoadedLibrary& library)
+      : StartClient(library.Get<int32_t(const char*)>("TSK_StartClient")),
+        StopClient(library.Get<void()>("TSK_StopClient")),
+        SendMessage(library.Get<int32_t(const char*, int32_t)>("TSK_SendMessage")),
+        TryDequeueMessage(library.Get<int32_t(char*, int32_t, int32_t*)>("TSK_TryDequeueMessage")),
+        IsConnected(library.Get<int32_t()>("TSK_IsConnected")),
+        IsRunning(library.Get<int32_t()>("TSK_IsRunning")),
+        SetLogCallback(library.Get<void(void (*)(int32_t, const char*))>("TSK_SetLogCallback")) {}
+
+  int32_t (*StartClient)(const char*);
+  void (*StopClient)();
+  int32_t (*SendMessage)(const char*, int32_t);
+  int32_t (*TryDequeueMessage)(char*, int32_t, int32_t*);
+  int32_t (*IsConnected)();
+  int32_t (*IsRunning)();
+  void (*SetLogCallback)(void (*)(int32_t, const char*));
+};
+
+struct LogLine {
+  int32_t level;
+  std::string text;
+  bool operator==(const LogLine&) const = default;
+};
+
+// The library's log lines; the callback is a plain function, so the record is process-wide.
+class LogRecord {
+ public:
+  static LogRecord& Instance() {
+    static LogRecord record;
+    return record;
+  }
+  static void Callback(int32_t level, const char* text) { Instance().Add(level, text); }
+
+  void Add(int32_t level, const char* text) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({level, text});
+    changed_.notify_all();
+  }
+  std::vector<LogLine> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  int Count(const LogLine& line) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+  }
+  // Whether the line has been logged at least count times within the time-out.
+  bool WaitFor(const LogLine& line, int count = 1, std::chrono::milliseconds timeout = 10s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+      return std::count(lines_.begin(), lines_.end(), line) >= count;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<LogLine> lines_;
+};
+
+inline const LogLine kStarted{0, std::string("TSK: client started for pipe \\\\.\\pipe\\") + kPipeName};
+inline const LogLine kConnected{0, "TSK: connected to Tauri server"};
+inline const LogLine kDisconnected{0, "TSK: disconnected, will retry"};
+inline const LogLine kStopped{0, "TSK: client stopped"};
+inline const LogLine kQueueFull{1, "TSK: inbound queue full, dropping oldest messages"};
+inline const LogLine kWriteFailed{1, "TSK: SendMessage WriteFile failed"};
+inline const LogLine kOtherName{
+    1, "TSK: Start called while already running with different pipe name; ignoring"};
+inline const LogLine kEmptyName{2, "TSK: Start called with empty pipe name"};
+
+template <class Predicate>
+bool WaitUntil(Predicate predicate, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Runs a call that must return; a hang fails the test process at once instead of at its time-out.
+template <class Call>
+void ReturnsWithin(std::chrono::milliseconds limit, Call call) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(limit) != std::future_status::ready) {
+    std::fprintf(stderr, "call did not return within %lld ms\n", static_cast<long long>(limit.count()));
+    std::_Exit(1);
+  }
+}
+
+class TessockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { api_->SetLogCallback(&LogRecord::Callback); }
+  void TearDown() override {
+    if (api_) {
+      api_->StopClient();
+      api_->SetLogCallback(nullptr);
+    }
+  }
+
+  TessockApi& Api() { return *api_; }
+
+  // Unloads the library; Reload brings a fresh copy.
+  void Unload() {
+    api_.reset();
+    library_.reset();
+  }
+  void Reload() {
+    library_ = std::make_unique<LoadedLibrary>("Tessock");
+    api_ = std::make_unique<TessockApi>(*library_);
+    api_->SetLogCallback(&LogRecord::Callback);
+  }
+
+  // Starts the client and takes its connection, once the client has logged it.
+  PipeServerConnection StartAndAccept() {
+    const int connectionsBefore = LogRecord::Instance().Count(kConnected);
+    EXPECT_EQ(Api().StartClient(kPipeName), 1);
+    PipeServerConnection connection = server_->Accept(10s);
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected, connectionsBefore + 1));
+    EXPECT_EQ(Api().IsConnected(), 1);
+    return connection;
+  }
+
+  // The next received message, polled through the export.
+  std::optional<std::string> Dequeue(std::chrono::milliseconds timeout = 10s) {
+    std::string buffer(64, '\0');
+    std::optional<std::string> message;
+    WaitUntil(
+        [&] {
+          int32_t length = 0;
+          if (Api().TryDequeueMessage(buffer.data(), static_cast<int32_t>(buffer.size()), &length)) {
+            message = buffer.substr(0, static_cast<size_t>(length));
+            return true;
+          }
+          if (length > static_cast<int32_t>(buffer.size())) buffer.resize(static_cast<size_t>(length));
+          return false;
+        },
+        timeout);
+    return message;
+  }
+
+  // The size of the oldest queued message, left queued when longer than one byte; 0 when none is
+  // queued (which re-arms the queue-full warning, as any dequeue that finds the queue empty does).
+  int32_t PeekLength() {
+    char byte;
+    int32_t length = 0;
+    Api().TryDequeueMessage(&byte, 1, &length);
+    return length;
+  }
+
+  UnixPipeServer& Server() { return *server_; }
+  void StartServer() { server_ = std::make_unique<UnixPipeServer>(kPipeName); }
+  void RemoveServer() { server_.reset(); }
+
+ private:
+  ScopedTmpdir tmpdir_;  // first: TMPDIR is in place before the library runs
+  std::unique_ptr<LoadedLibrary> library_ = std::make_unique<LoadedLibrary>("Tessock");
+  std::unique_ptr<TessockApi> api_ = std::make_unique<TessockApi>(*library_);
+  std::unique_ptr<UnixPipeServer> server_ = std::make_unique<UnixPipeServer>(kPipeName);
+};
