@@ -21,9 +21,9 @@ class Vp8TestPacketizer : public rtc::RtpPacketizer {
       const size_t chunk = MaxPayloadSize - 1;
       for (size_t offset = 0; offset < frame->size(); offset += chunk) {
         size_t length = std::min(chunk, frame->size() - offset);
-        auto payload = std::make_shared<rtc::binary>();
-        payload->push_back(std::byte(offset == 0 ? 0x10 : 0x00));
-        payload->insert(payload->end(), frame->begin() + long(offset), frame->begin() + long(offset + length));
+        auto payload = std::make_shared<rtc::binary>(1 + length);
+        (*payload)[0] = std::byte(offset == 0 ? 0x10 : 0x00);
+        std::copy_n(frame->begin() + long(offset), length, payload->begin() + 1);
         packets.push_back(packetize(payload, offset + length >= frame->size()));
       }
     }

@@ -2,8 +2,9 @@
 // signalling server on loopback, which the page in Chromium talks to. Prints "port <n>" once it
 // listens; serves until POST /quit.
 //
-//   POST /offer {"media":bool}   new connection (the previous one closed): send-only video and audio
-//                                sections when media is true, and the data channel "input"
+//   POST /offer {"media":...}    new connection (the previous one closed): send-only video and audio
+//                                sections when media is given (see media_peer.h), and the data
+//                                channel "input"
 //   POST /answer {"sdp":...}     the page's answer
 //   POST /candidate {...}        one of the page's candidates
 //   GET  /candidates             our candidates gathered since the last call
@@ -11,6 +12,7 @@
 //   POST /blast {"count","size"} sends binary messages to the page as fast as the channel takes them
 //
 // Text messages that arrive are echoed back with "echo:" in front; binary ones are only counted.
+#include "media_peer.h"
 #include "rtc/rtc.hpp"
 
 #include <httplib.h>
@@ -37,7 +39,7 @@ struct Session {
 	std::condition_variable writable;
 };
 
-json Offer(Session &session, bool media) {
+json Offer(Session &session, const json &media) {
 	std::unique_lock lock(session.mutex);
 	if (session.pc)
 		session.pc->close();
@@ -52,16 +54,8 @@ json Offer(Session &session, bool media) {
 		session.candidates.push_back({{"candidate", candidate.candidate()}, {"sdpMid", candidate.mid()}});
 	});
 	pc->onStateChange([&session](rtc::PeerConnection::State state) { session.state = static_cast<int>(state); });
-	if (media) {
-		rtc::Description::Video video("video", rtc::Description::Direction::SendOnly);
-		video.addH264Codec(96);
-		video.addSSRC(1111, "peer-video", "peer-stream", "peer-video");
-		(void)pc->addTrack(video);
-		rtc::Description::Audio audio("audio", rtc::Description::Direction::SendOnly);
-		audio.addOpusCodec(111);
-		audio.addSSRC(2222, "peer-audio", "peer-stream", "peer-audio");
-		(void)pc->addTrack(audio);
-	}
+	if (media.is_object() || media == true)
+		AddMediaTracks(*pc, media);
 	auto input = pc->createDataChannel("input");
 	std::weak_ptr<rtc::DataChannel> weakInput = input;
 	input->onOpen([weakInput] {
@@ -131,7 +125,7 @@ int main() {
 	server.Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
 	server.Post("/offer", guarded([&](const httplib::Request &req, httplib::Response &res) {
 		const auto body = json::parse(req.body.empty() ? "{}" : req.body);
-		reply(res, Offer(session, body.value("media", false)));
+		reply(res, Offer(session, body.value("media", json(false))));
 	}));
 	server.Post("/answer", guarded([&](const httplib::Request &req, httplib::Response &res) {
 		const auto body = json::parse(req.body);
@@ -168,6 +162,7 @@ int main() {
 		server.stop();
 	});
 
+	AddMediaRoutes(server);
 	const int port = server.bind_to_any_port("127.0.0.1");
 	if (port <= 0) {
 		std::cerr << "cannot listen on loopback" << std::endl;
