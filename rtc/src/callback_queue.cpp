@@ -45,16 +45,21 @@ void CallbackQueue::Run(shared_ptr<CallbackQueue> queue) {
 
 void CallbackQueue::post(std::function<void()> task) {
 	std::lock_guard lock(mMutex);
-	if (mStopping && !onQueueThread())
+	if (mStopping)
 		return;
 	mTasks.push_back(std::move(task));
 	mCondition.notify_one();
 }
 
 void CallbackQueue::stop() {
-	std::lock_guard lock(mMutex);
-	mStopping = true;
-	mCondition.notify_one();
+	std::deque<std::function<void()>> dropped;
+	{
+		std::lock_guard lock(mMutex);
+		mStopping = true;
+		std::swap(dropped, mTasks);
+		mCondition.notify_one();
+	}
+	// What the tasks hold is released here, outside the lock.
 }
 
 bool CallbackQueue::onQueueThread() const { return std::this_thread::get_id() == mThreadId; }

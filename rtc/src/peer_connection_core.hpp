@@ -106,6 +106,7 @@ private:
 	void onSctpMessage(uint16_t stream, uint32_t ppid, binary data);
 	void onSctpReset(uint16_t stream);
 	void closeAllChannels();
+	shared_ptr<ChannelEvents> newEventsLocked(); // with mMutex held
 
 	const Configuration mConfig;
 	shared_ptr<CallbackQueue> mQueue;
@@ -140,6 +141,7 @@ private:
 	std::vector<ChannelEntry> mUnassignedChannels;  // waiting for the DTLS role
 	bool mWantsApplication = false;
 	std::vector<TrackEntry> mTracks; // in the order of their sections
+	std::vector<weak_ptr<ChannelEvents>> mAllEvents; // of every channel and track, for closing
 	std::atomic<size_t> mBytesSent = 0, mBytesReceived = 0;
 };
 
