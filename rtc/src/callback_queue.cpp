@@ -1,6 +1,7 @@
 #include "callback_queue.hpp"
 #include "log.hpp"
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 
 #include <exception>
@@ -41,6 +42,10 @@ void CallbackQueue::Run(shared_ptr<CallbackQueue> queue) {
 		task = nullptr; // release what it captured outside the lock
 		lock.lock();
 	}
+	lock.unlock();
+	// Callbacks may have sent, and so used OpenSSL, on this thread: free its per-thread state now,
+	// as the thread is detached and may still be ending when the process exits.
+	OPENSSL_thread_stop();
 }
 
 void CallbackQueue::post(std::function<void()> task) {

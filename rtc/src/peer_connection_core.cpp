@@ -565,18 +565,29 @@ void PeerConnectionCore::startTransports() {
 				sctp->input(std::move(packet));
 		}
 	};
-	auto dtls = std::make_shared<DtlsTransport>(mIce, mCertificate, expected, client,
-	                                            mConfig.mtu.value_or(DEFAULT_MTU), std::move(callbacks));
-	mDtls = dtls;
 	lock.unlock();
 
-	// Weak: a task still queued when the network thread stops must not keep the transports alive.
-	mIce->post([weak, weakDtls = std::weak_ptr(dtls)] {
+	// DTLS lives on the network thread, where its records and timers run; OpenSSL's per-thread
+	// state then stays on a thread that is joined.
+	mIce->post([weak, expected, client, callbacks = std::move(callbacks)]() mutable {
 		auto self = weak.lock();
-		auto dtls = weakDtls.lock();
-		if (!self || !dtls)
+		if (!self)
 			return;
 		std::unique_lock lock(self->mMutex);
+		if (self->mClosed)
+			return;
+		std::shared_ptr<DtlsTransport> dtls;
+		try {
+			dtls = std::make_shared<DtlsTransport>(self->mIce, self->mCertificate, expected, client,
+			                                       self->mConfig.mtu.value_or(DEFAULT_MTU),
+			                                       std::move(callbacks));
+		} catch (const std::exception &e) {
+			lock.unlock();
+			RTC_LOG(Error) << e.what();
+			self->changeState(State::Failed);
+			return;
+		}
+		self->mDtls = dtls;
 		auto early = std::move(self->mEarlyPackets);
 		const bool iceConnected = self->mIceConnected;
 		lock.unlock();
