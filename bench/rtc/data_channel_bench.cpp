@@ -60,6 +60,11 @@ public:
 			throw std::runtime_error("peers did not connect");
 	}
 
+	~ConnectedPair() {
+		a->close();
+		b->close();
+	}
+
 	static void Wire(const std::shared_ptr<rtc::PeerConnection> &from,
 	                 const std::shared_ptr<rtc::PeerConnection> &to) {
 		std::weak_ptr<rtc::PeerConnection> weak = to;

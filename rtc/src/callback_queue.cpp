@@ -1,6 +1,7 @@
 #include "callback_queue.hpp"
 #include "log.hpp"
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 
 #include <exception>
@@ -41,20 +42,29 @@ void CallbackQueue::Run(shared_ptr<CallbackQueue> queue) {
 		task = nullptr; // release what it captured outside the lock
 		lock.lock();
 	}
+	lock.unlock();
+	// Callbacks may have sent, and so used OpenSSL, on this thread: free its per-thread state now,
+	// as the thread is detached and may still be ending when the process exits.
+	OPENSSL_thread_stop();
 }
 
 void CallbackQueue::post(std::function<void()> task) {
 	std::lock_guard lock(mMutex);
-	if (mStopping && !onQueueThread())
+	if (mStopping)
 		return;
 	mTasks.push_back(std::move(task));
 	mCondition.notify_one();
 }
 
 void CallbackQueue::stop() {
-	std::lock_guard lock(mMutex);
-	mStopping = true;
-	mCondition.notify_one();
+	std::deque<std::function<void()>> dropped;
+	{
+		std::lock_guard lock(mMutex);
+		mStopping = true;
+		std::swap(dropped, mTasks);
+		mCondition.notify_one();
+	}
+	// What the tasks hold is released here, outside the lock.
 }
 
 bool CallbackQueue::onQueueThread() const { return std::this_thread::get_id() == mThreadId; }

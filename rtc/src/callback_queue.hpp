@@ -10,8 +10,8 @@ namespace rtc::impl {
 
 // The one thread on which a peer connection runs its user callbacks, in the order they were posted.
 // Callbacks never run inside a call of the user, so they may take the user's locks and call back into
-// the connection freely. stop() lets the thread drain what was posted and end by itself; it does not
-// wait, since the caller may hold a lock that a pending callback takes.
+// the connection freely. stop() drops what is still queued and lets the thread end by itself; it
+// does not wait for a callback that is running, since the caller may hold a lock that it takes.
 class CallbackQueue {
 public:
 	static shared_ptr<CallbackQueue> Start();

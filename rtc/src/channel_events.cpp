@@ -69,19 +69,25 @@ void ChannelEvents::triggerOpenNow() {
 void ChannelEvents::triggerClosed() {
 	post([](ChannelEvents &events) {
 		std::unique_lock lock(events.mMutex);
-		if (events.mClosedDelivered)
-			return;
-		events.mClosedDelivered = true;
 		events.flushPending(lock);
-		auto callback = std::move(events.mClosed);
 		lock.unlock();
-		if (callback)
-			callback();
-		events.reset();
-		lock.lock();
-		events.mPendingMessages.clear();
-		events.mOpenPending = false;
+		events.closeNow();
 	});
+}
+
+void ChannelEvents::closeNow() {
+	std::unique_lock lock(mMutex);
+	if (mClosedDelivered)
+		return;
+	mClosedDelivered = true;
+	auto callback = std::move(mClosed);
+	lock.unlock();
+	if (callback)
+		callback();
+	reset();
+	lock.lock();
+	mPendingMessages.clear();
+	mOpenPending = false;
 }
 
 void ChannelEvents::triggerError(string error) {

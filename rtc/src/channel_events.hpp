@@ -31,6 +31,9 @@ public:
 
 	void triggerOpen();
 	void triggerClosed(); // also drops every callback afterwards: they often hold the channel
+	// The same, at once on the calling thread: the connection closing delivers its last events
+	// inside close(), as the queue stops. Runs once, whichever of the two comes first.
+	void closeNow();
 	void triggerError(string error);
 	void triggerMessage(message_variant message);
 	void triggerBufferedAmountLow();

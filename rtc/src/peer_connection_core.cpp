@@ -396,8 +396,7 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 			if (std::any_of(mTracks.begin(), mTracks.end(),
 			                [&](const TrackEntry &t) { return t.core->mid() == mid; }))
 				continue;
-			auto core = std::make_shared<TrackCore>(weak_from_this(),
-			                                        std::make_shared<ChannelEvents>(mQueue),
+			auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(),
 			                                        (*media)->reciprocate());
 			TrackEntry track{std::make_shared<Track>(core), core};
 			mTracks.push_back(track);
@@ -468,8 +467,7 @@ shared_ptr<DataChannel> PeerConnectionCore::createDataChannel(string label, Data
 	std::unique_lock lock(mMutex);
 	if (mClosed)
 		throw std::logic_error("Peer connection is closed");
-	auto events = std::make_shared<ChannelEvents>(mQueue);
-	auto core = std::make_shared<DataChannelCore>(events, std::move(label), init.protocol,
+	auto core = std::make_shared<DataChannelCore>(newEventsLocked(), std::move(label), init.protocol,
 	                                              init.reliability, init.negotiated);
 	ChannelEntry entry{std::make_shared<DataChannel>(core), core};
 	core->setMaxMessageSize(remoteMaxMessageSizeLocked());
@@ -513,8 +511,7 @@ shared_ptr<Track> PeerConnectionCore::addTrack(Description::Media description) {
 			track.core->setDescription(std::move(description));
 			return track.handle;
 		}
-	auto core = std::make_shared<TrackCore>(weak_from_this(), std::make_shared<ChannelEvents>(mQueue),
-	                                        std::move(description));
+	auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(), std::move(description));
 	TrackEntry entry{std::make_shared<Track>(core), core};
 	mTracks.push_back(entry);
 	return entry.handle;
@@ -560,16 +557,29 @@ void PeerConnectionCore::startTransports() {
 		if (auto self = weak.lock())
 			self->onMedia(std::move(packet));
 	};
-	auto dtls = std::make_shared<DtlsTransport>(mIce, mCertificate, expected, client,
-	                                            mConfig.mtu.value_or(DEFAULT_MTU), std::move(callbacks));
-	mDtls = dtls;
 	lock.unlock();
 
-	mIce->post([weak, dtls] {
+	// DTLS lives on the network thread, where its records and timers run; OpenSSL's per-thread
+	// state then stays on a thread that is joined.
+	mIce->post([weak, expected, client, callbacks = std::move(callbacks)]() mutable {
 		auto self = weak.lock();
 		if (!self)
 			return;
 		std::unique_lock lock(self->mMutex);
+		if (self->mClosed)
+			return;
+		std::shared_ptr<DtlsTransport> dtls;
+		try {
+			dtls = std::make_shared<DtlsTransport>(self->mIce, self->mCertificate, expected, client,
+			                                       self->mConfig.mtu.value_or(DEFAULT_MTU),
+			                                       std::move(callbacks));
+		} catch (const std::exception &e) {
+			lock.unlock();
+			RTC_LOG(Error) << e.what();
+			self->changeState(State::Failed);
+			return;
+		}
+		self->mDtls = dtls;
 		auto early = std::move(self->mEarlyPackets);
 		const bool iceConnected = self->mIceConnected;
 		lock.unlock();
@@ -764,8 +774,7 @@ void PeerConnectionCore::onSctpMessage(uint16_t stream, uint32_t ppid, binary da
 		RTC_LOG(Warning) << "Malformed data channel open request on stream " << stream;
 		return;
 	}
-	auto core = std::make_shared<DataChannelCore>(std::make_shared<ChannelEvents>(mQueue),
-	                                              request->label, request->protocol,
+	auto core = std::make_shared<DataChannelCore>(newEventsLocked(), request->label, request->protocol,
 	                                              request->reliability, false);
 	core->assignStream(stream);
 	core->setMaxMessageSize(remoteMaxMessageSizeLocked());
@@ -812,18 +821,17 @@ void PeerConnectionCore::closeAllChannels() {
 void PeerConnectionCore::close() {
 	shared_ptr<SctpTransport> sctp;
 	shared_ptr<DtlsTransport> dtls;
+	std::vector<weak_ptr<ChannelEvents>> events;
 	{
 		std::lock_guard lock(mMutex);
 		if (mClosed)
 			return;
+		mClosed = true;
 		sctp = mSctp;
 		dtls = mDtls;
+		events = mAllEvents;
 	}
 	closeAllChannels();
-	{
-		std::lock_guard lock(mMutex);
-		mClosed = true;
-	}
 	// Top down, so that the SCTP abort and the DTLS close_notify still reach the remote side.
 	if (sctp)
 		sctp->stop();
@@ -833,12 +841,28 @@ void PeerConnectionCore::close() {
 		mIce->stop();
 	if (!mQueue)
 		return;
-	changeIceState(IceState::Closed);
-	changeState(State::Closed);
-	// The user's callbacks often hold the connection; dropping them after the last event breaks
-	// that cycle. Then the callback thread ends by itself.
-	emit([](Callbacks &cb) { cb.reset(); });
+
+	// The last events go out here, on the closing thread, before close() returns: once a
+	// connection is closed (or destroyed) no callback of it starts any more.
+	for (const auto &weak : events)
+		if (auto channelEvents = weak.lock())
+			channelEvents->closeNow();
+	{
+		std::lock_guard lock(mMutex);
+		mState = State::Closed;
+		mIceState = IceState::Closed;
+	}
 	mQueue->stop();
+	Call(mCallbacks->mutex, mCallbacks->iceStateChange, IceState::Closed);
+	Call(mCallbacks->mutex, mCallbacks->stateChange, State::Closed);
+	// The user's callbacks often hold the connection; dropping them breaks that cycle.
+	mCallbacks->reset();
+}
+
+shared_ptr<ChannelEvents> PeerConnectionCore::newEventsLocked() {
+	auto events = std::make_shared<ChannelEvents>(mQueue);
+	mAllEvents.push_back(events);
+	return events;
 }
 
 } // namespace rtc::impl

@@ -109,6 +109,7 @@ private:
 	void closeAllChannels();
 	void startMedia();              // DTLS connected: keys SRTP, opens the tracks
 	void onMedia(binary packet);    // SRTP or SRTCP as received
+	shared_ptr<ChannelEvents> newEventsLocked(); // with mMutex held
 
 	const Configuration mConfig;
 	shared_ptr<CallbackQueue> mQueue;
@@ -146,6 +147,7 @@ private:
 	shared_ptr<SrtpSession> mSrtp;
 	std::vector<MediaRoute> mMediaRoutes; // of mMediaTracks, for what arrives
 	std::vector<shared_ptr<TrackCore>> mMediaTracks;
+	std::vector<weak_ptr<ChannelEvents>> mAllEvents; // of every channel and track, for closing
 	std::atomic<size_t> mBytesSent = 0, mBytesReceived = 0;
 };
 

@@ -83,8 +83,8 @@ class ChannelBetweenPeers : public ::testing::TestWithParam<bool> {};
 } // namespace
 
 TEST_P(ChannelBetweenPeers, CarriesTextBinaryEmptyAndLargeMessagesBothWays) {
+	OpenedChannel opened; // outlives the peers, whose closing reports to it
 	PeerPair pair;
-	OpenedChannel opened;
 	ASSERT_NO_FATAL_FAILURE(Connect(pair, GetParam(), opened));
 	EXPECT_EQ(opened.remote.channel->label(), "chat");
 
@@ -102,8 +102,8 @@ TEST_P(ChannelBetweenPeers, CarriesTextBinaryEmptyAndLargeMessagesBothWays) {
 }
 
 TEST_P(ChannelBetweenPeers, ClosesOnBothSidesWhenOneSideClosesIt) {
+	OpenedChannel opened; // outlives the peers, whose closing reports to it
 	PeerPair pair;
-	OpenedChannel opened;
 	ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
 
 	(GetParam() ? opened.local : opened.remote).channel->close();
@@ -117,8 +117,8 @@ TEST_P(ChannelBetweenPeers, ClosesOnBothSidesWhenOneSideClosesIt) {
 }
 
 TEST_P(ChannelBetweenPeers, ClosingOnePeerClosesItOnceAndTheOtherSideSeesItGo) {
+	OpenedChannel opened; // outlives the peers, whose closing reports to it
 	PeerPair pair;
-	OpenedChannel opened;
 	ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
 	int closedStates = 0;
 	auto &closing = GetParam() ? pair.offerer : pair.answerer;
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(OpenedOrClosedByEitherSide, ChannelBetweenPeers, ::test
                          [](const auto &info) { return info.param ? "Offerer" : "Answerer"; });
 
 TEST(PeerConnection, ChannelPropertiesReachTheRemoteSide) {
+	OpenedChannel opened; // outlives the peers, whose closing reports to it
 	PeerPair pair;
-	OpenedChannel opened;
 	rtc::DataChannelInit init;
 	init.reliability.unordered = true;
 	init.reliability.maxRetransmits = 0;
@@ -163,8 +163,8 @@ TEST(PeerConnection, ChannelPropertiesReachTheRemoteSide) {
 TEST(PeerConnection, MessageAboveTheRemoteLimitIsRefused) {
 	rtc::Configuration config;
 	config.maxMessageSize = 4096;
-	PeerPair pair(config);
 	OpenedChannel opened;
+	PeerPair pair(config);
 	ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
 	EXPECT_EQ(opened.local.channel->maxMessageSize(), 4096u);
 	EXPECT_THROW(opened.local.channel->send(Bytes(4097, 0)), std::invalid_argument);
@@ -174,8 +174,8 @@ TEST(PeerConnection, MessageAboveTheRemoteLimitIsRefused) {
 
 TEST(PeerConnection, SecondOfferReplacesTheFirstConnection) {
 	for (int round = 0; round < 2; ++round) {
-		PeerPair pair;
 		OpenedChannel opened;
+		PeerPair pair;
 		ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
 		opened.local.channel->send(std::string("round ") + std::to_string(round));
 		ASSERT_TRUE(pair.signal.waitFor([&] { return opened.remote.messages.size() == 1; }));
@@ -314,8 +314,8 @@ TEST(PeerConnection, StunServerYieldsAServerReflexiveCandidate) {
 TEST(PeerConnection, NoThreadOfTheLayerRemainsWhenEveryPeerIsGone) {
 	const auto baseline = ThreadNames();
 	{
-		PeerPair pair;
 		OpenedChannel opened;
+		PeerPair pair;
 		ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
 		// A callback holding its own channel is the usual cycle; closing must break it.
 		opened.remote.channel->onMessage([channel = opened.remote.channel](rtc::message_variant) {});
