@@ -44,7 +44,10 @@ shared_ptr<MediaHandler> MediaHandler::last() {
 }
 
 shared_ptr<const MediaHandler> MediaHandler::last() const {
-	return const_cast<MediaHandler *>(this)->last();
+	shared_ptr<const MediaHandler> handler = shared_from_this();
+	while (auto successor = handler->next())
+		handler = std::move(successor);
+	return handler;
 }
 
 std::vector<shared_ptr<MediaHandler>> MediaHandler::chain() {
