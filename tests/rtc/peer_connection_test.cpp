@@ -223,6 +223,25 @@ TEST(PeerConnection, MalformedRemoteInputThrowsAndLeavesTheConnectionUsable) {
 	EXPECT_NO_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.9 9 typ host", "data")));
 }
 
+TEST(PeerConnection, CertificateThatDoesNotMatchTheFingerprintFailsTheConnection) {
+	PeerPair pair;
+	// The offer reaches the answerer with another fingerprint, well-formed but not the offerer's.
+	std::weak_ptr<rtc::PeerConnection> answerer = pair.answerer;
+	pair.offerer->onLocalDescription([answerer](rtc::Description description) {
+		std::string sdp = description;
+		const auto at = sdp.find("a=fingerprint:sha-256 ") + 22;
+		sdp.replace(at, 2, sdp.compare(at, 2, "00") == 0 ? "11" : "00");
+		if (auto peer = answerer.lock())
+			peer->setRemoteDescription(rtc::Description(sdp, "offer"));
+	});
+	auto channel = pair.offerer->createDataChannel("x");
+	// The answerer refuses the certificate during the handshake; its alert fails the offerer too.
+	ASSERT_TRUE(pair.signal.waitFor([&] {
+		return pair.answererState == State::Failed && pair.offererState == State::Failed;
+	}));
+	EXPECT_FALSE(channel->isOpen());
+}
+
 namespace {
 
 // A STUN server of the test's own: answers every binding request with a fixed, made-up mapped
