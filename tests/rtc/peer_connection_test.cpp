@@ -216,8 +216,10 @@ TEST(PeerConnection, MalformedRemoteInputThrowsAndLeavesTheConnectionUsable) {
 	EXPECT_THROW(answerer.setRemoteDescription(rtc::Description(sdp, "answer")), std::invalid_argument);
 
 	answerer.setRemoteDescription(rtc::Description(sdp, "offer"));
-	for (const std::string bad : {"candidate:1 1 UDP 1 999.1.1.1 9 typ host", "candidate:1 1 UDP 1 host.invalid 9 typ host"})
-		EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate(bad, "data")), std::invalid_argument) << bad;
+	EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.1 typ host", "data")),
+	             std::invalid_argument);
+	// A name instead of an address (a browser's mDNS name) is no error, only nothing to reach.
+	EXPECT_NO_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 abc.local 9 typ host", "data")));
 	EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.1 9 typ host", "nomid")),
 	             std::invalid_argument);
 	EXPECT_NO_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.9 9 typ host", "data")));
