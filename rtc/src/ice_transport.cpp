@@ -59,6 +59,10 @@ IceTransport::IceTransport(const Configuration &config, Callbacks callbacks)
 	g_object_set(G_OBJECT(mAgent), "ice-tcp", config.enableIceTcp ? TRUE : FALSE, "ice-udp", TRUE,
 	             "force-relay", config.iceTransportPolicy == TransportPolicy::Relay ? TRUE : FALSE,
 	             nullptr);
+	// No port mapping through UPnP routers: it needs its own threads and multicast discovery, and
+	// the STUN and TURN servers of the configuration are what reaches beyond the local network.
+	if (g_object_class_find_property(G_OBJECT_GET_CLASS(mAgent), "upnp"))
+		g_object_set(G_OBJECT(mAgent), "upnp", FALSE, nullptr);
 	mStream = nice_agent_add_stream(mAgent, 1);
 	if (config.portRangeBegin != 1024 || config.portRangeEnd != 65535)
 		nice_agent_set_port_range(mAgent, mStream, 1, config.portRangeBegin, config.portRangeEnd);

@@ -311,10 +311,10 @@ TEST(PeerConnection, StunServerYieldsAServerReflexiveCandidate) {
 	StunResponder stun;
 	rtc::Configuration config;
 	config.iceServers.emplace_back("stun:10.254.0.1:" + std::to_string(stun.port()));
-	rtc::PeerConnection pc(config);
-	Signal signal;
+	Signal signal; // declared before the connection, whose callbacks use it until it closes
 	std::vector<rtc::Candidate> candidates;
 	bool complete = false;
+	rtc::PeerConnection pc(config);
 	pc.onLocalCandidate([&](rtc::Candidate c) { signal.update([&] { candidates.push_back(c); }); });
 	pc.onGatheringStateChange([&](rtc::PeerConnection::GatheringState s) {
 		signal.update([&] { complete = s == rtc::PeerConnection::GatheringState::Complete; });
