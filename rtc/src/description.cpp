@@ -716,6 +716,31 @@ Description::Description(const string &sdp, Type type, Role role)
 	finishSection();
 }
 
+Description::Description(const Description &other)
+    : mType(other.mType), mRole(other.mRole), mUsername(other.mUsername),
+      mSessionId(other.mSessionId), mIceOptions(other.mIceOptions), mIceUfrag(other.mIceUfrag),
+      mIcePwd(other.mIcePwd), mFingerprint(other.mFingerprint), mAttributes(other.mAttributes),
+      mCandidates(other.mCandidates), mEnded(other.mEnded) {
+	for (const auto &entry : other.mEntries) {
+		if (auto app = std::dynamic_pointer_cast<Application>(entry)) {
+			auto copy = std::make_shared<Application>(*app);
+			if (entry == other.mApplication)
+				mApplication = copy;
+			mEntries.push_back(std::move(copy));
+		} else {
+			mEntries.push_back(std::make_shared<Media>(*std::dynamic_pointer_cast<Media>(entry)));
+		}
+	}
+}
+
+Description &Description::operator=(const Description &other) {
+	if (this != &other) {
+		Description copy(other);
+		*this = std::move(copy);
+	}
+	return *this;
+}
+
 Description::Type Description::type() const { return mType; }
 string Description::typeString() const { return typeToString(mType); }
 Description::Role Description::role() const { return mRole; }

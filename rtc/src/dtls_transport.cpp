@@ -33,9 +33,36 @@ string OpenSslError() {
 	return text;
 }
 
-int AcceptAnyCertificate(int, X509_STORE_CTX *) {
-	// Self-signed by design: the fingerprint from the SDP is what authenticates the peer.
-	return 1;
+// Self-signed by design: the fingerprint from the SDP is what authenticates the peer, checked
+// during the handshake so that a mismatch fails it on both sides with an alert.
+int VerifyPeer(int, X509_STORE_CTX *store) {
+	auto *ssl = static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+	auto *self = ssl ? static_cast<DtlsTransport *>(SSL_get_app_data(ssl)) : nullptr;
+	if (!self)
+		return 0;
+	if (X509_STORE_CTX_get_error_depth(store) != 0)
+		return 1; // only the peer's own certificate is pinned
+	return self->acceptPeerCertificate(X509_STORE_CTX_get0_cert(store)) ? 1 : 0;
+}
+
+// RFC 5764: the client's key, the server's key, the client's salt, the server's salt.
+optional<SrtpKeyingMaterial> ExportSrtpKeys(SSL *ssl) {
+	const SRTP_PROTECTION_PROFILE *profile = SSL_get_selected_srtp_profile(ssl);
+	if (!profile)
+		return nullopt;
+	const size_t keySize = 16;
+	const size_t saltSize = profile->id == SRTP_AEAD_AES_128_GCM ? 12 : 14;
+	binary material(2 * (keySize + saltSize));
+	if (SSL_export_keying_material(ssl, reinterpret_cast<unsigned char *>(material.data()),
+	                               material.size(), "EXTRACTOR-dtls_srtp", 19, nullptr, 0, 0) != 1)
+		return nullopt;
+	const auto *p = material.data();
+	SrtpKeyingMaterial keys{profile->id, {}, {}, {}, {}};
+	keys.clientKey.assign(p, p + keySize);
+	keys.serverKey.assign(p + keySize, p + 2 * keySize);
+	keys.clientSalt.assign(p + 2 * keySize, p + 2 * keySize + saltSize);
+	keys.serverSalt.assign(p + 2 * keySize + saltSize, p + 2 * (keySize + saltSize));
+	return keys;
 }
 
 } // namespace
@@ -68,7 +95,7 @@ DtlsTransport::DtlsTransport(shared_ptr<IceTransport> ice, shared_ptr<Certificat
 	                              "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-AES128-GCM-SHA256:"
 	                              "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-CHACHA20-POLY1305");
 	SSL_CTX_set_options(mCtx, SSL_OP_NO_QUERY_MTU | SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
-	SSL_CTX_set_verify(mCtx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, AcceptAnyCertificate);
+	SSL_CTX_set_verify(mCtx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, VerifyPeer);
 	SSL_CTX_set_read_ahead(mCtx, 1);
 	// Returns 0 on success, unlike most of the API.
 	if (SSL_CTX_set_tlsext_use_srtp(mCtx, "SRTP_AEAD_AES_128_GCM:SRTP_AES128_CM_SHA1_80") != 0 ||
@@ -79,6 +106,7 @@ DtlsTransport::DtlsTransport(shared_ptr<IceTransport> ice, shared_ptr<Certificat
 	}
 
 	mSsl = SSL_new(mCtx);
+	SSL_set_app_data(mSsl, this);
 	BIO *bio = BIO_new(Method());
 	BIO_set_data(bio, this);
 	SSL_set_bio(mSsl, bio, bio);
@@ -130,38 +158,14 @@ void DtlsTransport::process(std::unique_lock<std::mutex> &lock) {
 	if (mState == State::Connecting) {
 		const int rc = SSL_do_handshake(mSsl);
 		if (rc == 1) {
-			X509 *peer = SSL_get1_peer_certificate(mSsl);
-			if (peer) {
-				const string algorithm = mExpected ? CertificateFingerprint::AlgorithmIdentifier(mExpected->algorithm) : "sha-256";
-				mRemoteFingerprint = Certificate::Fingerprint(peer, algorithm);
-				X509_free(peer);
-			}
-			if (mExpected && (!mRemoteFingerprint || *mRemoteFingerprint != mExpected->value)) {
-				RTC_LOG(Error) << "DTLS: the remote certificate does not match the fingerprint of the SDP";
-				newState = State::Failed;
-			} else {
-				if (const SRTP_PROTECTION_PROFILE *profile = SSL_get_selected_srtp_profile(mSsl)) {
-					const size_t keySize = 16;
-					const size_t saltSize = profile->id == SRTP_AEAD_AES_128_GCM ? 12 : 14;
-					binary material(2 * (keySize + saltSize));
-					if (SSL_export_keying_material(mSsl, reinterpret_cast<unsigned char *>(material.data()),
-					                               material.size(), "EXTRACTOR-dtls_srtp", 19,
-					                               nullptr, 0, 0) == 1) {
-						const auto *p = material.data();
-						SrtpKeyingMaterial keys{profile->id, {}, {}, {}, {}};
-						keys.clientKey.assign(p, p + keySize);
-						keys.serverKey.assign(p + keySize, p + 2 * keySize);
-						keys.clientSalt.assign(p + 2 * keySize, p + 2 * keySize + saltSize);
-						keys.serverSalt.assign(p + 2 * keySize + saltSize, p + 2 * (keySize + saltSize));
-						mKeys = std::move(keys);
-					}
-				}
-				newState = State::Connected;
-			}
+			mKeys = ExportSrtpKeys(mSsl);
+			newState = State::Connected;
 		} else {
 			const int error = SSL_get_error(mSsl, rc);
 			if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-				RTC_LOG(Error) << "DTLS handshake failed: " << OpenSslError();
+				RTC_LOG(Error) << "DTLS handshake failed: "
+				               << (mFingerprintMismatch ? "the remote certificate does not match the SDP fingerprint"
+				                                        : OpenSslError());
 				newState = State::Failed;
 			}
 		}
@@ -227,6 +231,14 @@ void DtlsTransport::scheduleTimer() {
 		}
 		self->process(lock);
 	});
+}
+
+bool DtlsTransport::acceptPeerCertificate(X509 *certificate) {
+	const string algorithm =
+	    mExpected ? CertificateFingerprint::AlgorithmIdentifier(mExpected->algorithm) : "sha-256";
+	mRemoteFingerprint = Certificate::Fingerprint(certificate, algorithm);
+	mFingerprintMismatch = mExpected && *mRemoteFingerprint != mExpected->value;
+	return !mFingerprintMismatch;
 }
 
 bool DtlsTransport::send(const byte *data, size_t size) {

@@ -44,6 +44,8 @@ public:
 	void stop();                                  // sends close_notify, no more callbacks
 
 	optional<SrtpKeyingMaterial> srtpKeyingMaterial() const;
+	// During the handshake, with the lock held: pins the peer's certificate to the SDP fingerprint.
+	bool acceptPeerCertificate(X509 *certificate);
 	optional<string> remoteFingerprint() const;
 
 private:
@@ -72,6 +74,7 @@ private:
 	unsigned mTimerGeneration = 0;
 	optional<SrtpKeyingMaterial> mKeys;
 	optional<string> mRemoteFingerprint;
+	bool mFingerprintMismatch = false;
 	std::vector<binary> mReceived;
 	optional<State> mPendingState;
 };

@@ -12,7 +12,7 @@ namespace rtc::impl {
 
 namespace {
 
-string ResolveNumeric(const string &host, uint16_t port) {
+optional<string> ResolveNumeric(const string &host, uint16_t port) {
 	addrinfo hints{};
 	hints.ai_family = AF_UNSPEC;
 	hints.ai_socktype = SOCK_DGRAM;
@@ -20,14 +20,14 @@ string ResolveNumeric(const string &host, uint16_t port) {
 	addrinfo *result = nullptr;
 	const string service = std::to_string(port);
 	if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0 || !result)
-		throw std::invalid_argument("Cannot resolve ICE server \"" + host + "\"");
+		return nullopt;
 	char address[NI_MAXHOST];
 	const int rc = getnameinfo(result->ai_addr, result->ai_addrlen, address, sizeof(address),
 	                           nullptr, 0, NI_NUMERICHOST);
 	freeaddrinfo(result);
 	if (rc != 0)
-		throw std::invalid_argument("Cannot resolve ICE server \"" + host + "\"");
-	return address;
+		return nullopt;
+	return string(address);
 }
 
 NiceRelayType RelayTypeOf(IceServer::RelayType type) {
@@ -59,6 +59,10 @@ IceTransport::IceTransport(const Configuration &config, Callbacks callbacks)
 	g_object_set(G_OBJECT(mAgent), "ice-tcp", config.enableIceTcp ? TRUE : FALSE, "ice-udp", TRUE,
 	             "force-relay", config.iceTransportPolicy == TransportPolicy::Relay ? TRUE : FALSE,
 	             nullptr);
+	// No port mapping through UPnP routers: it needs its own threads and multicast discovery, and
+	// the STUN and TURN servers of the configuration are what reaches beyond the local network.
+	if (g_object_class_find_property(G_OBJECT_GET_CLASS(mAgent), "upnp"))
+		g_object_set(G_OBJECT(mAgent), "upnp", FALSE, nullptr);
 	mStream = nice_agent_add_stream(mAgent, 1);
 	if (config.portRangeBegin != 1024 || config.portRangeEnd != 65535)
 		nice_agent_set_port_range(mAgent, mStream, 1, config.portRangeBegin, config.portRangeEnd);
@@ -70,14 +74,7 @@ IceTransport::IceTransport(const Configuration &config, Callbacks callbacks)
 	g_free(ufrag);
 	g_free(pwd);
 
-	try {
-		addServers(config.iceServers);
-	} catch (...) {
-		g_object_unref(mAgent);
-		g_main_loop_unref(mLoop);
-		g_main_context_unref(mContext);
-		throw;
-	}
+	mServers = config.iceServers;
 
 	g_signal_connect(G_OBJECT(mAgent), "new-candidate-full", G_CALLBACK(OnCandidate), this);
 	g_signal_connect(G_OBJECT(mAgent), "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this);
@@ -105,7 +102,13 @@ void IceTransport::addServers(const std::vector<IceServer> &servers) {
 	for (const auto &server : servers) {
 		if (server.hostname.empty())
 			continue;
-		const string address = ResolveNumeric(server.hostname, server.port);
+		// Resolving may wait for DNS: it runs on the network thread, at gathering.
+		const auto resolved = ResolveNumeric(server.hostname, server.port);
+		if (!resolved) {
+			RTC_LOG(Warning) << "ICE server \"" << server.hostname << "\" not resolved, left out";
+			continue;
+		}
+		const string &address = *resolved;
 		if (server.type == IceServer::Type::Stun) {
 			// libnice takes a single STUN server: the first one counts.
 			if (mStunSet)
@@ -188,8 +191,9 @@ void IceTransport::remoteGatheringDone() {
 }
 
 void IceTransport::gather(const std::vector<IceServer> &extraServers) {
-	addServers(extraServers);
+	mServers.insert(mServers.end(), extraServers.begin(), extraServers.end());
 	post([this] {
+		addServers(mServers);
 		if (!nice_agent_gather_candidates(mAgent, mStream) && mCallbacks.stateChange)
 			mCallbacks.stateChange(State::Failed);
 	});

@@ -27,7 +27,7 @@ public:
 		std::function<void(const byte *data, size_t size)> receive;
 	};
 
-	// Throws std::invalid_argument when an ICE server cannot be resolved.
+	// ICE servers are resolved when gathering starts; one that cannot be is left out.
 	IceTransport(const Configuration &config, Callbacks callbacks);
 	~IceTransport(); // stops the thread
 
@@ -72,6 +72,7 @@ private:
 	NiceAgent *mAgent = nullptr;
 	unsigned int mStream = 0;
 	string mUfrag, mPwd;
+	std::vector<IceServer> mServers; // until gathering starts
 	bool mStunSet = false;
 	bool mFailedReported = false;
 	std::thread mThread;

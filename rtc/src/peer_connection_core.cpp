@@ -442,6 +442,11 @@ void PeerConnectionCore::addRemoteCandidate(Candidate candidate) {
 			return;
 		mRemote->addCandidate(candidate);
 	}
+	if (!candidate.isResolved()) {
+		// A host name, such as a browser's mDNS name for a hidden address: nothing to reach.
+		RTC_LOG(Info) << "Remote candidate with an unresolved address skipped: " << candidate.candidate();
+		return;
+	}
 	if (candidate.transportType() != Candidate::TransportType::Udp &&
 	    !(mConfig.enableIceTcp && candidate.transportType() != Candidate::TransportType::Unknown))
 		return; // a transport this agent does not run

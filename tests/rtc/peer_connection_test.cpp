@@ -216,11 +216,32 @@ TEST(PeerConnection, MalformedRemoteInputThrowsAndLeavesTheConnectionUsable) {
 	EXPECT_THROW(answerer.setRemoteDescription(rtc::Description(sdp, "answer")), std::invalid_argument);
 
 	answerer.setRemoteDescription(rtc::Description(sdp, "offer"));
-	for (const std::string bad : {"candidate:1 1 UDP 1 999.1.1.1 9 typ host", "candidate:1 1 UDP 1 host.invalid 9 typ host"})
-		EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate(bad, "data")), std::invalid_argument) << bad;
+	EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.1 typ host", "data")),
+	             std::invalid_argument);
+	// A name instead of an address (a browser's mDNS name) is no error, only nothing to reach.
+	EXPECT_NO_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 abc.local 9 typ host", "data")));
 	EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.1 9 typ host", "nomid")),
 	             std::invalid_argument);
 	EXPECT_NO_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.9 9 typ host", "data")));
+}
+
+TEST(PeerConnection, CertificateThatDoesNotMatchTheFingerprintFailsTheConnection) {
+	PeerPair pair;
+	// The offer reaches the answerer with another fingerprint, well-formed but not the offerer's.
+	std::weak_ptr<rtc::PeerConnection> answerer = pair.answerer;
+	pair.offerer->onLocalDescription([answerer](rtc::Description description) {
+		std::string sdp = description;
+		const auto at = sdp.find("a=fingerprint:sha-256 ") + 22;
+		sdp.replace(at, 2, sdp.compare(at, 2, "00") == 0 ? "11" : "00");
+		if (auto peer = answerer.lock())
+			peer->setRemoteDescription(rtc::Description(sdp, "offer"));
+	});
+	auto channel = pair.offerer->createDataChannel("x");
+	// The answerer refuses the certificate during the handshake; its alert fails the offerer too.
+	ASSERT_TRUE(pair.signal.waitFor([&] {
+		return pair.answererState == State::Failed && pair.offererState == State::Failed;
+	}));
+	EXPECT_FALSE(channel->isOpen());
 }
 
 namespace {
@@ -290,10 +311,10 @@ TEST(PeerConnection, StunServerYieldsAServerReflexiveCandidate) {
 	StunResponder stun;
 	rtc::Configuration config;
 	config.iceServers.emplace_back("stun:10.254.0.1:" + std::to_string(stun.port()));
-	rtc::PeerConnection pc(config);
-	Signal signal;
+	Signal signal; // declared before the connection, whose callbacks use it until it closes
 	std::vector<rtc::Candidate> candidates;
 	bool complete = false;
+	rtc::PeerConnection pc(config);
 	pc.onLocalCandidate([&](rtc::Candidate c) { signal.update([&] { candidates.push_back(c); }); });
 	pc.onGatheringStateChange([&](rtc::PeerConnection::GatheringState s) {
 		signal.update([&] { complete = s == rtc::PeerConnection::GatheringState::Complete; });

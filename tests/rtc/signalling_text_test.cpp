@@ -182,3 +182,16 @@ TEST(Description, RejectsMalformedSdp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Description, CopiesDoNotShareTheirMediaSections) {
+	rtc::Description original("v=0\r\n", rtc::Description::Type::Offer);
+	original.addVideo("video", rtc::Description::Direction::SendOnly);
+	rtc::Description copy = original;
+	std::get<rtc::Description::Media *>(copy.media(0))->setDirection(rtc::Description::Direction::Inactive);
+	EXPECT_EQ(std::get<rtc::Description::Media *>(original.media(0))->direction(),
+	          rtc::Description::Direction::SendOnly);
+}
+
+} // namespace

@@ -42,6 +42,12 @@ public:
 	Description(const string &sdp, Type type = Type::Unspec, Role role = Role::ActPass);
 	Description(const string &sdp, string typeString);
 
+	// Copies are deep: changing a copy's media sections leaves the original alone.
+	Description(const Description &other);
+	Description &operator=(const Description &other);
+	Description(Description &&other) noexcept = default;
+	Description &operator=(Description &&other) noexcept = default;
+
 	Type type() const;
 	string typeString() const; // "unspec" for Type::Unspec
 	Role role() const;
