@@ -1,4 +1,5 @@
 #include "track_core.hpp"
+#include "mediahandler.hpp"
 #include "message.hpp"
 
 namespace rtc::impl {
@@ -21,15 +22,14 @@ Description::Media TrackCore::description() const {
 }
 
 void TrackCore::setDescription(Description::Media description) {
-	std::lock_guard lock(mMutex);
-	if (description.mid() != mDescription.mid())
-		throw std::invalid_argument("A track's description cannot change its mid");
-	mDescription = std::move(description);
-}
-
-void TrackCore::setMediaHandler(shared_ptr<MediaHandler> handler) {
-	std::lock_guard lock(mMutex);
-	mHandler = std::move(handler);
+	{
+		std::lock_guard lock(mMutex);
+		if (description.mid() != mDescription.mid())
+			throw std::invalid_argument("A track's description cannot change its mid");
+		mDescription = description;
+	}
+	if (auto handler = mediaHandler())
+		handler->mediaChain(description);
 }
 
 shared_ptr<MediaHandler> TrackCore::mediaHandler() const {

@@ -24,12 +24,30 @@ message_callback DirectSender(const shared_ptr<PeerConnectionCore> &pc) {
 
 } // namespace
 
+// Handlers learn the track's media when they join it, and again when it changes (setDescription);
+// they are called without the track's lock held.
+void TrackCore::setMediaHandler(shared_ptr<MediaHandler> handler) {
+	Description::Media media = description();
+	{
+		std::lock_guard lock(mMutex);
+		mHandler = handler;
+	}
+	if (handler)
+		handler->mediaChain(media);
+}
+
 void TrackCore::chainMediaHandler(shared_ptr<MediaHandler> handler) {
-	std::lock_guard lock(mMutex);
-	if (mHandler)
-		mHandler->addToChain(std::move(handler));
-	else
-		mHandler = std::move(handler);
+	if (!handler)
+		return;
+	Description::Media media = description();
+	{
+		std::lock_guard lock(mMutex);
+		if (mHandler)
+			mHandler->addToChain(handler);
+		else
+			mHandler = handler;
+	}
+	handler->mediaChain(media);
 }
 
 bool TrackCore::send(message_variant data) {

@@ -207,4 +207,24 @@ TEST_F(MediaPeers, KeyframeAndBitrateRequestsReachTheSender) {
 	}
 }
 
+// Handlers learn the track's media section when they join the chain and when it changes.
+TEST(TrackHandlers, LearnTheMediaWhenTheyJoinAndWhenItChanges) {
+	struct MediaLog : rtc::MediaHandler {
+		void media(const rtc::Description::Media &desc) override { payloadTypes.push_back(desc.payloadTypes()); }
+		std::vector<std::vector<int>> payloadTypes;
+	};
+	auto pc = std::make_shared<rtc::PeerConnection>();
+	rtc::Description::Video section("video", rtc::Description::Direction::SendOnly);
+	section.addH264Codec(96);
+	auto track = pc->addTrack(section);
+	auto head = std::make_shared<MediaLog>(), tail = std::make_shared<MediaLog>();
+	track->setMediaHandler(head);
+	track->chainMediaHandler(tail);
+	section.addVP8Codec(97);
+	track->setDescription(section);
+	EXPECT_EQ(head->payloadTypes, (std::vector<std::vector<int>>{{96}, {96, 97}}));
+	EXPECT_EQ(tail->payloadTypes, (std::vector<std::vector<int>>{{96}, {96, 97}}));
+	pc->close();
+}
+
 } // namespace
