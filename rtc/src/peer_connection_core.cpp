@@ -182,6 +182,16 @@ size_t PeerConnectionCore::remoteMaxMessageSizeLocked() const {
 	return DEFAULT_REMOTE_MAX_MESSAGE_SIZE;
 }
 
+size_t PeerConnectionCore::localMaxMessageSizeAnnounced() const {
+	return mConfig.maxMessageSize.value_or(DEFAULT_LOCAL_MAX_MESSAGE_SIZE);
+}
+
+size_t PeerConnectionCore::localMaxMessageSize() const {
+	// An announced 0 promises messages of any size.
+	const size_t announced = localMaxMessageSizeAnnounced();
+	return announced > 0 ? announced : std::numeric_limits<size_t>::max();
+}
+
 size_t PeerConnectionCore::remoteMaxMessageSize() const {
 	std::lock_guard lock(mMutex);
 	return remoteMaxMessageSizeLocked();
@@ -238,7 +248,7 @@ Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
 			mid += "_";
 		Description::Application application(mid);
 		application.setSctpPort(kSctpPort);
-		application.setMaxMessageSize(mConfig.maxMessageSize.value_or(DEFAULT_LOCAL_MAX_MESSAGE_SIZE));
+		application.setMaxMessageSize(localMaxMessageSizeAnnounced());
 		offer.addMedia(std::move(application));
 	}
 	return offer;
@@ -260,7 +270,7 @@ Description PeerConnectionCore::buildAnswer(const Description &remote, const Loc
 				    Description::Application application = entry->reciprocate();
 				    application.setSctpPort(kSctpPort);
 				    application.setMaxMessageSize(
-				        mConfig.maxMessageSize.value_or(DEFAULT_LOCAL_MAX_MESSAGE_SIZE));
+				        localMaxMessageSizeAnnounced());
 				    answer.addMedia(std::move(application));
 			    } else {
 				    const auto track = std::find_if(mTracks.begin(), mTracks.end(), [&](const TrackEntry &t) {
@@ -704,7 +714,8 @@ void PeerConnectionCore::onDtlsState(DtlsTransport::State state) {
 				core->handleBufferedAmount(amount);
 		};
 		auto sctp = SctpTransport::Create(mDtls, mIce, kSctpPort, remotePort,
-		                                  mConfig.mtu.value_or(DEFAULT_MTU), std::move(callbacks));
+		                                  mConfig.mtu.value_or(DEFAULT_MTU), localMaxMessageSize(),
+		                                  std::move(callbacks));
 		mSctp = sctp;
 		lock.unlock();
 		try {

@@ -95,6 +95,8 @@ private:
 	void startTransports();
 	optional<uint16_t> nextStreamLocked(bool client) const;
 	size_t remoteMaxMessageSizeLocked() const;
+	size_t localMaxMessageSizeAnnounced() const; // in a=max-message-size
+	size_t localMaxMessageSize() const;          // what the receiving side takes
 
 	// Network thread
 	void onLocalCandidate(string candidate);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kDtlsOverhead = 48 + 37; // IP and UDP, plus a DTLS record around the packet
 constexpr uint16_t kStreams = 1024;
-constexpr size_t kMaxMessage = 1024 * 1024; // bound on reassembly of a piecewise message
+constexpr int kSendBuffer = 1024 * 1024;
 
 template <typename T> void SetOption(struct socket *sock, int level, int name, const T &value) {
 	if (usrsctp_setsockopt(sock, level, name, &value, sizeof(value)) != 0)
@@ -28,17 +28,20 @@ template <typename T> void SetOption(struct socket *sock, int level, int name, c
 
 shared_ptr<SctpTransport> SctpTransport::Create(shared_ptr<DtlsTransport> dtls,
                                                 shared_ptr<IceTransport> ice, uint16_t localPort,
-                                                uint16_t remotePort, size_t mtu, Callbacks callbacks) {
+                                                uint16_t remotePort, size_t mtu, size_t maxMessageSize,
+                                                Callbacks callbacks) {
 	shared_ptr<SctpTransport> transport(new SctpTransport(std::move(dtls), std::move(ice), localPort,
-	                                                      remotePort, mtu, std::move(callbacks)));
+	                                                      remotePort, mtu, maxMessageSize,
+	                                                      std::move(callbacks)));
 	transport->mId = SctpStack::Register(transport);
 	return transport;
 }
 
 SctpTransport::SctpTransport(shared_ptr<DtlsTransport> dtls, shared_ptr<IceTransport> ice,
-                             uint16_t localPort, uint16_t remotePort, size_t mtu, Callbacks callbacks)
+                             uint16_t localPort, uint16_t remotePort, size_t mtu,
+                             size_t maxMessageSize, Callbacks callbacks)
     : mDtls(std::move(dtls)), mIce(std::move(ice)), mLocalPort(localPort), mRemotePort(remotePort),
-      mMtu(mtu), mCallbacks(std::move(callbacks)) {
+      mMtu(mtu), mMaxMessageSize(maxMessageSize), mCallbacks(std::move(callbacks)) {
 	SctpStack::Acquire();
 }
 
@@ -83,7 +86,7 @@ void SctpTransport::start() {
 	params.spp_flags = SPP_PMTUD_DISABLE;
 	params.spp_pathmtu = static_cast<uint32_t>(mMtu - kDtlsOverhead);
 	SetOption(mSocket, IPPROTO_SCTP, SCTP_PEER_ADDR_PARAMS, params);
-	SetOption(mSocket, SOL_SOCKET, SO_SNDBUF, int(1024 * 1024));
+	SetOption(mSocket, SOL_SOCKET, SO_SNDBUF, kSendBuffer);
 	SetOption(mSocket, SOL_SOCKET, SO_RCVBUF, int(1024 * 1024));
 
 	sockaddr_conn local{};
@@ -154,18 +157,23 @@ int SctpTransport::OnSendSpace(struct socket *, uint32_t, void *id) {
 
 void SctpTransport::handleMessage(uint16_t stream, uint32_t ppid, bool complete, binary data) {
 	auto &partial = mPartial[stream];
-	if (!complete) {
-		if (partial.size() + data.size() > kMaxMessage) {
+	if (partial.dropping || partial.data.size() + data.size() > mMaxMessageSize) {
+		// Dropped whole: what is left of it must not pass for a message of its own.
+		if (!partial.dropping)
 			RTC_LOG(Warning) << "SCTP: message on stream " << stream << " too large, dropped";
-			partial.clear();
-			return;
-		}
-		partial.insert(partial.end(), data.begin(), data.end());
+		if (complete)
+			mPartial.erase(stream);
+		else
+			partial = Partial{{}, true};
 		return;
 	}
-	if (!partial.empty()) {
-		partial.insert(partial.end(), data.begin(), data.end());
-		data = std::move(partial);
+	if (!complete) {
+		partial.data.insert(partial.data.end(), data.begin(), data.end());
+		return;
+	}
+	if (!partial.data.empty()) {
+		partial.data.insert(partial.data.end(), data.begin(), data.end());
+		data = std::move(partial.data);
 	}
 	mPartial.erase(stream);
 	if (mCallbacks.message)
@@ -252,6 +260,10 @@ bool SctpTransport::send(Outgoing message) {
 	std::unique_lock lock(mSendMutex);
 	if (mStopped || !mSocket)
 		throw std::runtime_error("SCTP association is closed");
+	// The stack refuses such a message for good; queued, it would be lost without a word.
+	if (message.data.size() > static_cast<size_t>(kSendBuffer))
+		throw std::invalid_argument("Message size " + std::to_string(message.data.size()) +
+		                            " exceeds the send buffer of " + std::to_string(kSendBuffer));
 	if (mQueue.empty() && mConnected && trySend(message))
 		return true;
 	mBuffered[message.stream] += message.data.size();

@@ -35,16 +35,19 @@ public:
 		Reliability reliability;
 	};
 
+	// maxMessageSize: the largest message this side announced it takes; larger ones are dropped.
 	static shared_ptr<SctpTransport> Create(shared_ptr<DtlsTransport> dtls,
 	                                        shared_ptr<IceTransport> ice, uint16_t localPort,
-	                                        uint16_t remotePort, size_t mtu, Callbacks callbacks);
+	                                        uint16_t remotePort, size_t mtu, size_t maxMessageSize,
+	                                        Callbacks callbacks);
 	~SctpTransport();
 
 	void start();                  // connects; network thread
 	void input(binary packet);     // a packet from DTLS; network thread
 	bool output(const byte *data, size_t size); // a packet from the stack to DTLS
 
-	// True when the stack took it at once. Throws std::runtime_error when the association is gone.
+	// True when the stack took it at once. Throws std::runtime_error when the association is gone,
+	// std::invalid_argument when the message is larger than the send buffer can ever hold.
 	bool send(Outgoing message);
 	void resetStream(uint16_t stream); // after what is queued on the stream has gone
 	size_t bufferedAmount(uint16_t stream) const;
@@ -53,7 +56,7 @@ public:
 
 private:
 	SctpTransport(shared_ptr<DtlsTransport> dtls, shared_ptr<IceTransport> ice, uint16_t localPort,
-	              uint16_t remotePort, size_t mtu, Callbacks callbacks);
+	              uint16_t remotePort, size_t mtu, size_t maxMessageSize, Callbacks callbacks);
 
 	static int OnReceive(struct socket *sock, union sctp_sockstore addr, void *data, size_t size,
 	                     struct sctp_rcvinfo info, int flags, void *id);
@@ -69,6 +72,7 @@ private:
 	shared_ptr<IceTransport> mIce;
 	const uint16_t mLocalPort, mRemotePort;
 	const size_t mMtu;
+	const size_t mMaxMessageSize;
 	Callbacks mCallbacks;
 	uintptr_t mId = 0;
 	struct socket *mSocket = nullptr;
@@ -81,7 +85,12 @@ private:
 	bool mConnected = false;
 	uint16_t mMaxStream = 1023;
 
-	std::map<uint16_t, binary> mPartial; // messages delivered in pieces, by stream
+	// Messages delivered in pieces, by stream; one that grew too large is dropped to its end.
+	struct Partial {
+		binary data;
+		bool dropping = false;
+	};
+	std::map<uint16_t, Partial> mPartial;
 };
 
 } // namespace rtc::impl

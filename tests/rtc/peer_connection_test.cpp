@@ -172,6 +172,50 @@ TEST(PeerConnection, MessageAboveTheRemoteLimitIsRefused) {
 	ASSERT_TRUE(pair.signal.waitFor([&] { return opened.remote.messages.size() == 1; }));
 }
 
+// The receiver takes messages up to the size it announced, whole, whether they came in one
+// delivery or in pieces; the sender refuses at once what its send buffer can never hold.
+TEST(PeerConnection, LargeMessagesArriveWholeOrNotAtAll) {
+	struct Case {
+		const char *name;
+		size_t receiverLimit; // what the receiver announces; the sender is told 4 MiB regardless
+		size_t size;
+		enum { Arrives, Dropped, Refused } outcome;
+	};
+	for (const Case &c : {Case{"within the receiver's limit", 4 << 20, 600 << 10, Case::Arrives},
+	                      Case{"above the receiver's limit", 64 << 10, 600 << 10, Case::Dropped},
+	                      Case{"above the send buffer", 4 << 20, 1536 << 10, Case::Refused}}) {
+		SCOPED_TRACE(c.name);
+		rtc::Configuration config;
+		config.maxMessageSize = c.receiverLimit;
+		OpenedChannel opened;
+		PeerPair pair(config);
+		std::weak_ptr<rtc::PeerConnection> offerer = pair.offerer;
+		pair.answerer->onLocalDescription([offerer](rtc::Description description) {
+			description.application()->setMaxMessageSize(4 << 20);
+			if (auto peer = offerer.lock())
+				peer->setRemoteDescription(description);
+		});
+		ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
+		const rtc::message_variant large = Bytes(c.size, 5), after = std::string("after");
+		if (c.outcome == Case::Refused) {
+			EXPECT_THROW(opened.local.channel->send(large), std::invalid_argument);
+		} else {
+			opened.local.channel->send(large);
+		}
+		opened.local.channel->send(after);
+		ASSERT_TRUE(pair.signal.waitFor([&] {
+			return !opened.remote.messages.empty() && opened.remote.messages.back() == after;
+		}));
+		std::lock_guard lock(pair.signal.mutex());
+		std::vector<rtc::message_variant> expected;
+		if (c.outcome == Case::Arrives)
+			expected.push_back(large);
+		expected.push_back(after);
+		EXPECT_EQ(opened.remote.messages.size(), expected.size());
+		EXPECT_TRUE(opened.remote.messages == expected);
+	}
+}
+
 TEST(PeerConnection, SecondOfferReplacesTheFirstConnection) {
 	for (int round = 0; round < 2; ++round) {
 		OpenedChannel opened;
