@@ -171,10 +171,16 @@ int32_t ControlHttpServer::Start(int32_t port, const ServerCallbacks& callbacks)
   // read it as the next request, past the host check.
   generation->server.set_keep_alive_max_count(1);
   InstallHandlers(generation->server, generation->serving, generation->callbacks);
-  // The library's own socket options, and the socket kept, so that a bind Start gave up on can be
-  // closed by its listener.
+  // The socket kept, so that a bind Start gave up on can be closed by its listener. Off Windows the
+  // library's own options would share the port with any listener that asks (SO_REUSEPORT), so that
+  // a port another server holds would bind; address reuse alone still rebinds over closed connections.
   generation->server.set_socket_options([g = generation.get()](socket_t socket) {
+#ifdef _WIN32
     httplib::default_socket_options(socket);
+#else
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     g->listeningSocket = socket;
   });
   generation->ownerRunning = &running;

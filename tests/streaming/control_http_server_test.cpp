@@ -273,7 +273,10 @@ TEST_F(ControlServer, BindsLoopbackOnlyOnAnyOrAGivenPort) {
 TEST_F(ControlServer, APortThatCannotBeBoundFailsCleanlyAndAFreeOneWorksAfterwards) {
   const int holder = loopback::Listen();
   const int taken = loopback::LocalPort(holder);
-  for (const int unbindable : {taken, 65536, -1}) {
+  ControlHttpServer other;  // a second editor's server on its fixed port
+  const int32_t served = other.Start(loopback::FreePort(), {});
+  ASSERT_GT(served, 0);
+  for (const int unbindable : {taken, served, 65536, -1}) {
     SCOPED_TRACE(unbindable);
     CaptureStderr();
     EXPECT_EQ(server.Start(unbindable, {}), 0);
