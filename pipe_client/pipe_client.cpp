@@ -83,6 +83,8 @@ void PipeClient::Stop() {
   std::unique_lock lock(stateMutex);
   AwaitStopInProgress(lock);
   if (!running) return;
+  // Called from the log callback on the client thread, Stop would join its own thread.
+  if (thread.get_id() == std::this_thread::get_id()) return;
   RequestStop();
   std::thread clientThread = std::move(thread);
   lock.unlock();

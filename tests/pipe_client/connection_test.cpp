@@ -174,6 +174,24 @@ TEST_F(TessockTest, StartWhileStopIsJoiningWaitsForTheStop) {
   EXPECT_EQ(LogRecord::Instance().Count(kStarted), 2);
 }
 
+// A host whose log callback stops the client, against the rules, must not bring the process down.
+void (*stopClient)() = nullptr;
+
+void StopOnConnected(int32_t level, const char* text) {
+  LogRecord::Callback(level, text);
+  if (LogLine{level, text} == kConnected) stopClient();
+}
+
+TEST_F(TessockTest, StopFromTheClientThreadIsRefused) {
+  stopClient = Api().StopClient;
+  Api().SetLogCallback(&StopOnConnected);
+  PipeServerConnection connection = StartAndAccept();
+  EXPECT_EQ(Api().IsRunning(), 1);
+  ASSERT_TRUE(connection.Send("still running\n"));
+  EXPECT_EQ(Dequeue(), "still running");
+  EXPECT_EQ(LogRecord::Instance().Count(kStopped), 0);
+}
+
 TEST_F(TessockTest, UnloadWhileRunningEndsTheClientThread) {
   PipeServerConnection connection = StartAndAccept();
   Unload();

@@ -146,12 +146,14 @@ class TessockTest : public ::testing::Test {
     api_->SetLogCallback(&LogRecord::Callback);
   }
 
-  // Starts the client and takes its connection.
+  // Starts the client and takes its connection, once the client has logged it.
   PipeServerConnection StartAndAccept() {
+    const int connectionsBefore = LogRecord::Instance().Count(kConnected);
     EXPECT_EQ(Api().StartClient(kPipeName), 1);
     PipeServerConnection connection = server_->Accept(10s);
     EXPECT_TRUE(connection.IsOpen());
-    EXPECT_TRUE(WaitUntil([&] { return Api().IsConnected() == 1; }));
+    EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected, connectionsBefore + 1));
+    EXPECT_EQ(Api().IsConnected(), 1);
     return connection;
   }
 

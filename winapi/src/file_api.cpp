@@ -53,6 +53,8 @@ BOOL Transfer(IoObject& object, LPDWORD bytesTransferred, LPOVERLAPPED overlappe
     if (overlapped != nullptr && object.IsOverlapped()) return Fail(ERROR_IO_PENDING, FALSE);
     object.AwaitCompletion(record);
   } else if (error != ERROR_SUCCESS) {
+    // A transfer refused before it began leaves no pending record for GetOverlappedResult to wait on.
+    if (IsPending(record)) StoreOutcome(record, error, 0);
     return Fail(error, FALSE);
   }
   if (bytesTransferred != nullptr) *bytesTransferred = static_cast<DWORD>(record.InternalHigh);

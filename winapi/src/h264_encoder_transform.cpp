@@ -353,7 +353,12 @@ class H264EncoderTransform final : public ComObject<IMFTransform, ICodecAPI> {
     forceKeyFrame = false;
 
     SFrameBSInfo info{};
-    if (encoder->EncodeFrame(&picture, &info) != cmResultSuccess) return E_FAIL;
+    if (encoder->EncodeFrame(&picture, &info) != cmResultSuccess) {
+      // OpenH264 ends itself after a frame it could not code; a fresh encoder takes the next frame.
+      CloseEncoder();
+      OpenEncoder();
+      return E_FAIL;
+    }
     if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return S_OK;
     for (int i = 0; i < info.iLayerNum; ++i) {
       const SLayerBSInfo& layerInfo = info.sLayerInfo[i];

@@ -53,8 +53,17 @@ std::shared_ptr<PipeConnection> PipeConnection::Connect(const std::string& socke
     close(fd);
     return nullptr;
   }
-  error = ERROR_SUCCESS;
-  return std::make_shared<PipeConnection>(fd, wake, desiredAccess, overlapped);
+  try {
+    auto connection = std::make_shared<PipeConnection>(fd, wake, desiredAccess, overlapped);
+    error = ERROR_SUCCESS;
+    return connection;
+  } catch (const std::exception&) {
+    // No memory or no thread for the completions: the open fails as Windows fails it.
+    error = ERROR_NO_SYSTEM_RESOURCES;
+    close(fd);
+    close(wake);
+    return nullptr;
+  }
 }
 
 PipeConnection::PipeConnection(int socket, int wakeEvent, DWORD desiredAccess, bool overlapped)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "H264TestSupport.h"
 #include "winapi/sim/mediafoundation.h"
@@ -135,6 +136,29 @@ TEST(EncodedOutput, FollowsAStrideThatTheTransformChose) {
   Picture picture = EncodeAndDecode(encoder, {HalvesFrame(320, 240, kRed, kBlue)}, 320, 240);
   ExpectColourAt(picture, 60, 20, 82, 90, 240);
   ExpectColourAt(picture, 260, 220, 41, 240, 110);
+}
+
+// OpenH264 cannot code a small picture of saturated colour noise and ends itself; the frame is refused,
+// and the next one starts the stream afresh instead of every later frame failing too.
+TEST(EncodedOutput, GoesOnAfterAFrameTheCodecRefused) {
+  WinVideoEncoder encoder;
+  ASSERT_TRUE(encoder.Initialize(320, 240, 30, 2000));
+  auto out = CollectFrames(encoder);
+  std::vector<uint8_t> noise(320 * 240 * 4);
+  std::minstd_rand random(7);
+  for (uint8_t& byte : noise) byte = (random() & 1) ? 255 : 0;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(encoder.Encode(noise.data(), 320 * 4, 320, 240, 0, false));
+  testing::internal::GetCapturedStderr();
+
+  std::vector<uint8_t> red = SolidFrame(320, 240, kRed);
+  ASSERT_TRUE(encoder.Encode(red.data(), 320 * 4, 320, 240, 1, false));
+  ASSERT_EQ(out->size(), 1u);
+  EXPECT_TRUE(out->front().keyframe);
+  Decoder decoder;
+  Picture picture;
+  ASSERT_TRUE(decoder.Decode(out->front().bytes, &picture));
+  ExpectColourAt(picture, 160, 120, 82, 90, 240);
 }
 
 TEST(EncodedOutput, IsAnnexBWithFourByteStartCodesAndIdrsWhereForced) {

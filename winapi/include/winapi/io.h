@@ -41,6 +41,7 @@ typedef void* PVOID;
 #define ERROR_IO_INCOMPLETE 996L
 #define ERROR_IO_PENDING 997L
 #define ERROR_NOT_FOUND 1168L
+#define ERROR_NO_SYSTEM_RESOURCES 1450L
 
 typedef struct _OVERLAPPED {
   ULONG_PTR Internal;      // status of the request; STATUS_PENDING (0x103) while it runs

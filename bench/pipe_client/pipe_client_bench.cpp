@@ -1,0 +1,153 @@
+// One-way throughput and round-trip latency of line messages: through Tessock (an overlapped pipe
+// client with its own reader thread and a polled queue), and through a plain blocking Unix-socket
+// client that writes and reads the same lines, against the same server.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "ScopedTmpdir.h"
+#include "Tessock.h"
+#include "UnixPipeServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPipeName = "bench";
+const std::string kMessage(64, 'm');
+
+// The far end: either counts the lines it receives, or sends every line straight back.
+class BenchPeer {
+ public:
+  enum class Mode { Count, Echo };
+
+  explicit BenchPeer(Mode mode) : server_(kPipeName), mode_(mode) {}
+  ~BenchPeer() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Takes the next client and serves it until it closes.
+  void Serve() {
+    thread_ = std::thread([this] {
+      PipeServerConnection connection = server_.Accept(10s);
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = recv(connection.Fd(), buffer, sizeof(buffer), 0);
+        if (n <= 0) return;
+        if (mode_ == Mode::Echo) {
+          connection.Send(std::string_view(buffer, static_cast<size_t>(n)));
+        } else {
+          lines_ += std::count(buffer, buffer + n, '\n');
+        }
+      }
+    });
+  }
+
+  void AwaitLines(int64_t count) const {
+    while (lines_.load() < count) std::this_thread::yield();
+  }
+
+ private:
+  UnixPipeServer server_;
+  const Mode mode_;
+  std::thread thread_;
+  std::atomic<int64_t> lines_{0};
+};
+
+class TessockSession {
+ public:
+  explicit TessockSession(BenchPeer& peer) {
+    peer.Serve();
+    TSK_StartClient(kPipeName);
+    while (TSK_IsConnected() == 0) std::this_thread::sleep_for(1ms);
+  }
+  ~TessockSession() { TSK_StopClient(); }
+  bool Send() { return TSK_SendMessage(kMessage.data(), static_cast<int32_t>(kMessage.size())) == 1; }
+  void AwaitReply() {
+    int32_t length = 0;
+    while (TSK_TryDequeueMessage(reply_, sizeof(reply_), &length) == 0) {
+    }
+  }
+
+ private:
+  char reply_[256];
+};
+
+class RawSocketSession {
+ public:
+  explicit RawSocketSession(BenchPeer& peer) {
+    peer.Serve();
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = UnixPipeServer::SocketPathFor(kPipeName);
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    line_ = kMessage + "\n";
+  }
+  ~RawSocketSession() { close(fd_); }
+  bool Send() { return send(fd_, line_.data(), line_.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line_.size()); }
+  void AwaitReply() {
+    // Reads up to the line feed, as a line client does.
+    for (;;) {
+      const size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        pending_.erase(0, end + 1);
+        return;
+      }
+      char buffer[4096];
+      const ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+      if (n <= 0) return;
+      pending_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::string line_;
+  std::string pending_;
+};
+
+template <class Session>
+void OneWay(benchmark::State& state) {
+  ScopedTmpdir tmpdir;
+  BenchPeer peer(BenchPeer::Mode::Count);
+  int64_t sent = 0;
+  {
+    Session session(peer);
+    for (auto _ : state) {
+      if (!session.Send()) state.SkipWithError("send failed");
+      ++sent;
+    }
+    peer.AwaitLines(sent);
+  }
+  state.SetItemsProcessed(sent);
+}
+
+template <class Session>
+void RoundTrip(benchmark::State& state) {
+  ScopedTmpdir tmpdir;
+  BenchPeer peer(BenchPeer::Mode::Echo);
+  Session session(peer);
+  for (auto _ : state) {
+    if (!session.Send()) state.SkipWithError("send failed");
+    session.AwaitReply();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_TEMPLATE(OneWay, TessockSession)->Name("OneWay/Tessock")->UseRealTime();
+BENCHMARK_TEMPLATE(OneWay, RawSocketSession)->Name("OneWay/RawUnixSocket")->UseRealTime();
+BENCHMARK_TEMPLATE(RoundTrip, TessockSession)->Name("RoundTrip/Tessock")->UseRealTime();
+BENCHMARK_TEMPLATE(RoundTrip, RawSocketSession)->Name("RoundTrip/RawUnixSocket")->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
