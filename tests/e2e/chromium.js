@@ -1,0 +1,102 @@
+// Shared by the browser tests and benchmarks: starts our peer program, launches headless
+// Chromium on a page served by it, and connects the page to the peer.
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const readline = require('readline');
+const { chromium } = require('playwright-core');
+
+function startPeer(binary) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const lines = readline.createInterface({ input: child.stdout });
+    // The peer never outlives the script, however the script ends.
+    process.on('exit', () => child.kill());
+    const timer = setTimeout(() => reject(new Error('peer did not start')), 10000);
+    lines.on('line', (line) => {
+      const match = /^port (\d+)$/.exec(line);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ child, base: `http://127.0.0.1:${match[1]}` });
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`peer exited with ${code}`)));
+  });
+}
+
+async function launchBrowser() {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'rtc-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-features=WebRtcHideLocalIpsWithMdns',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // A fresh profile each run: playwright passes it to Chromium as --user-data-dir.
+  const browser = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+    timeout: 30000,
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(userDataDir, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// Runs in the page: answers the peer's offer, trickles candidates both ways, and resolves once the
+// connection is up and the "input" channel has said hello. Leaves window.rtc for later steps.
+async function connectInPage(media) {
+  const post = (url, body) => fetch(url, { method: 'POST', body: JSON.stringify(body) })
+    .then(async (r) => { const j = await r.json(); if (!r.ok) throw new Error(j.error); return j; });
+  const pc = new RTCPeerConnection();
+  const rtc = { pc, channel: null, messages: [], waiters: [] };
+  window.rtc = rtc;
+  rtc.onMessage = (m) => { rtc.messages.push(m); rtc.waiters = rtc.waiters.filter((w) => !w(m)); };
+  pc.onicecandidate = (e) => {
+    if (e.candidate && e.candidate.candidate)
+      post('/candidate', { candidate: e.candidate.candidate, sdpMid: e.candidate.sdpMid });
+  };
+  const hello = new Promise((resolve) => {
+    pc.ondatachannel = (e) => {
+      rtc.channel = e.channel;
+      rtc.channel.binaryType = 'arraybuffer';
+      rtc.channel.onmessage = (m) => rtc.onMessage(m.data);
+      rtc.waiters.push((m) => m === 'hello from peer' && (resolve(), true));
+    };
+  });
+  const offer = await post('/offer', { media });
+  await pc.setRemoteDescription(offer);
+  const answer = await pc.createAnswer();
+  await pc.setLocalDescription(answer);
+  await post('/answer', { sdp: pc.localDescription.sdp });
+  let polling = true;
+  (async () => {
+    while (polling) {
+      const list = await (await fetch('/candidates')).json();
+      for (const c of list) await pc.addIceCandidate(c);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  })();
+  const connected = new Promise((resolve, reject) => {
+    const check = () => {
+      if (pc.connectionState === 'connected') resolve();
+      if (pc.connectionState === 'failed') reject(new Error('connection failed'));
+    };
+    pc.onconnectionstatechange = check;
+    check();
+  });
+  await Promise.all([connected, hello]);
+  polling = false;
+  return {
+    connectionState: pc.connectionState,
+    label: rtc.channel.label,
+    answerSdp: pc.localDescription.sdp,
+  };
+}
+
+module.exports = { startPeer, launchBrowser, connectInPage };
