@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -639,6 +640,7 @@ Description::Description(const string &sdp, Type type, Role role)
 
 	shared_ptr<Entry> current;
 	size_t sectionCandidatesBegin = 0;
+	std::set<string> mids; // a search of the sections for each would be quadratic in a huge text
 	const auto finishSection = [&] {
 		if (!current)
 			return;
@@ -646,7 +648,7 @@ Description::Description(const string &sdp, Type type, Role role)
 			mCandidates[i].hintMid(current->mid());
 		if (current->mid().empty())
 			throw std::invalid_argument("SDP media section without a=mid");
-		if (hasMid(current->mid()))
+		if (!mids.insert(current->mid()).second)
 			throw std::invalid_argument("Duplicate SDP mid \"" + current->mid() + "\"");
 		if (auto app = std::dynamic_pointer_cast<Application>(current)) {
 			if (!mApplication || mApplication->isRemoved())
