@@ -10,6 +10,8 @@
 
 namespace rtc::impl {
 
+static_assert(IceTransport::kMaxRemoteCandidates == NICE_AGENT_MAX_REMOTE_CANDIDATES);
+
 namespace {
 
 optional<string> ResolveNumeric(const string &host, uint16_t port) {

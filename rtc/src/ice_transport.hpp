@@ -18,6 +18,7 @@ namespace rtc::impl {
 // there. The callbacks run on that thread.
 class IceTransport {
 public:
+	static constexpr size_t kMaxRemoteCandidates = 25; // what the agent takes, at the most
 	enum class State { New, Gathering, Checking, Connected, Failed };
 
 	struct Callbacks {

@@ -13,6 +13,9 @@ namespace {
 
 constexpr uint16_t kSctpPort = 5000;
 constexpr size_t kMaxEarlyPackets = 16;
+// The ICE agent takes only so many remote candidates; keeping far more would only cost time and
+// memory, as each new one is compared with those already there and queued for the agent.
+constexpr size_t kMaxRemoteCandidates = 4 * IceTransport::kMaxRemoteCandidates;
 
 template <typename Slot, typename... Args> void Call(std::mutex &mutex, const Slot &slot, Args &&...args) {
 	std::unique_lock lock(mutex);
@@ -388,6 +391,7 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 	const auto candidates = description.extractCandidates();
 	const bool ended = description.ended();
 	mRemote = description;
+	mRemoteCandidates = 0;
 	mSignalingState = signaling;
 	for (auto &[stream, channel] : mChannels)
 		channel.core->setMaxMessageSize(remoteMaxMessageSizeLocked());
@@ -450,6 +454,9 @@ void PeerConnectionCore::addRemoteCandidate(Candidate candidate) {
 			throw std::invalid_argument("Candidate for an unknown mid \"" + candidate.mid() + "\"");
 		if (mRemote->hasCandidate(candidate))
 			return;
+		if (mRemoteCandidates >= kMaxRemoteCandidates)
+			throw std::invalid_argument("Too many remote candidates, " + candidate.candidate() + " refused");
+		++mRemoteCandidates;
 		mRemote->addCandidate(candidate);
 	}
 	if (!candidate.isResolved()) {

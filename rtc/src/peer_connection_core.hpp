@@ -128,6 +128,7 @@ private:
 	bool mIceConnected = false;
 	std::vector<binary> mEarlyPackets; // DTLS records that came before the DTLS transport
 	optional<Description> mLocal, mRemote;
+	size_t mRemoteCandidates = 0; // in mRemote
 	std::vector<Candidate> mLocalCandidates;
 	bool mLocalCandidatesEnded = false;
 	State mState = State::New;

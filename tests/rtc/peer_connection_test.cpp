@@ -267,6 +267,18 @@ TEST(PeerConnection, MalformedRemoteInputThrowsAndLeavesTheConnectionUsable) {
 	EXPECT_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.1 9 typ host", "nomid")),
 	             std::invalid_argument);
 	EXPECT_NO_THROW(answerer.addRemoteCandidate(rtc::Candidate("candidate:1 1 UDP 1 10.254.0.9 9 typ host", "data")));
+	// A flood of candidates, far more than ICE can use, is refused rather than kept.
+	bool refused = false;
+	for (int port = 1000; port < 2000 && !refused; ++port) {
+		try {
+			answerer.addRemoteCandidate(
+			    rtc::Candidate("candidate:2 1 UDP 1 10.254.0.9 " + std::to_string(port) + " typ host", "data"));
+		} catch (const std::invalid_argument &) {
+			refused = true;
+		}
+	}
+	EXPECT_TRUE(refused);
+	EXPECT_EQ(answerer.remoteDescription()->candidates().size(), 100u);
 }
 
 TEST(PeerConnection, CertificateThatDoesNotMatchTheFingerprintFailsTheConnection) {
