@@ -78,8 +78,7 @@ void CommandServer::StartSession(SOCKET socket, const sockaddr_storage& peer, in
       clients[session->id] = session;
     }
     LogMessage("Cordane: Client connected: " + session->endpoint);
-    std::lock_guard lock(sessionThreadsMutex);
-    sessionThreads.emplace_back([this, session] { RunClientSession(session); });
+    sessionThreads.Start([this, session] { RunClientSession(session); });
   } catch (const std::exception&) {
     // No thread for the reader: the session ends at once, as if the client had left.
     EndSession(*session);
@@ -170,8 +169,7 @@ void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session
   bool notStarted = false;
   if (version < kNotifiedVersion || !session->writerStarted.compare_exchange_strong(notStarted, true)) return;
   try {
-    std::lock_guard lock(writerThreadsMutex);
-    writerThreads.emplace_back([this, session] { RunClientWriter(session); });
+    writerThreads.Start([this, session] { RunClientWriter(session); });
   } catch (const std::exception&) {
     // A client that asked for notifications and cannot get them is closed rather than kept deaf.
     CloseClient(*session);

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "client_session.h"
 #include "command_records.h"
+#include "thread_roster.h"
 #include "winapi/winsock.h"
 
 namespace cordane {
@@ -105,10 +105,8 @@ class CommandServer {
   std::condition_variable responseCv;
   std::deque<QueuedResponse> responses;
 
-  std::mutex sessionThreadsMutex;
-  std::list<std::thread> sessionThreads;
-  std::mutex writerThreadsMutex;
-  std::list<std::thread> writerThreads;
+  ThreadRoster sessionThreads;  // one reader per accepted client
+  ThreadRoster writerThreads;   // one writer per client of version 2 or more
 
   std::mutex configMutex;
   std::mutex statusWriteMutex;

@@ -10,6 +10,20 @@ using nlohmann::json;
 // One complete JSON text, strictly: errors as exceptions, no comments.
 json ParseStrict(std::string_view text) { return json::parse(text.begin(), text.end(), nullptr, true, false); }
 
+// The serializer recurses once per level of nesting, so a text nested deeper than this is left as it
+// is rather than rewritten on a thread's bounded stack.
+constexpr int kMaxRewriteDepth = 512;
+struct TooDeepToRewrite {};
+
+// As ParseStrict, giving up as soon as the nesting passes kMaxRewriteDepth.
+json ParseStrictForRewrite(const std::string& text) {
+  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
+    if (depth > kMaxRewriteDepth) throw TooDeepToRewrite{};
+    return true;
+  };
+  return json::parse(text.begin(), text.end(), limitDepth, true, false);
+}
+
 // Compact, keys sorted, raw UTF-8, invalid UTF-8 an error.
 std::string DumpCompact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::strict); }
 
@@ -30,11 +44,13 @@ std::string ExtractRequestId(std::string_view text) {
 std::string InjectRequestId(std::string text, const std::string& requestId) {
   if (requestId.empty()) return text;
   try {
-    json value = ParseStrict(text);
+    json value = ParseStrictForRewrite(text);
     if (!value.is_object()) return text;
     value["request_id"] = requestId;
     return DumpCompact(value);
   } catch (const json::exception&) {
+    return text;
+  } catch (const TooDeepToRewrite&) {
     return text;
   }
 }

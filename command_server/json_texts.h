@@ -11,7 +11,8 @@ namespace cordane {
 // The top-level string member "request_id" of a JSON object, else empty.
 std::string ExtractRequestId(std::string_view text);
 // The object with "request_id" set and re-serialised compactly with sorted keys; anything that is
-// not a JSON object, or an empty requestId, leaves the text as it is.
+// not a JSON object or is nested too deep to rewrite safely, or an empty requestId, leaves the text
+// as it is.
 std::string InjectRequestId(std::string text, const std::string& requestId);
 
 bool IsProjectRootQuery(std::string_view text);

@@ -130,16 +130,9 @@ void CommandServer::Stop(const char* reason, bool stopProxy) {
 
   JoinIfJoinable(acceptThread);
   JoinIfJoinable(dispatcherThread);
-  {
-    std::lock_guard lock(sessionThreadsMutex);
-    for (std::thread& thread : sessionThreads) JoinIfJoinable(thread);
-    sessionThreads.clear();
-  }
-  {
-    std::lock_guard lock(writerThreadsMutex);
-    for (std::thread& thread : writerThreads) JoinIfJoinable(thread);
-    writerThreads.clear();
-  }
+  // Readers first: only a reader starts a writer.
+  sessionThreads.JoinAll();
+  writerThreads.JoinAll();
   {
     std::lock_guard lock(clientsMutex);
     clients.clear();

@@ -166,11 +166,21 @@ int32_t ControlHttpServer::Start(int32_t port, const ServerCallbacks& callbacks)
   generation->callbacks = callbacks;
   generation->server.set_read_timeout(2, 0);
   generation->server.set_write_timeout(2, 0);
+  // One request a connection. A reply given before the body was read (a refused host, a stop, a
+  // method the library reads no body for) leaves that body on the connection, and the library would
+  // read it as the next request, past the host check.
+  generation->server.set_keep_alive_max_count(1);
   InstallHandlers(generation->server, generation->serving, generation->callbacks);
-  // The library's own socket options, and the socket kept, so that a bind Start gave up on can be
-  // closed by its listener.
+  // The socket kept, so that a bind Start gave up on can be closed by its listener. Off Windows the
+  // library's own options would share the port with any listener that asks (SO_REUSEPORT), so that
+  // a port another server holds would bind; address reuse alone still rebinds over closed connections.
   generation->server.set_socket_options([g = generation.get()](socket_t socket) {
+#ifdef _WIN32
     httplib::default_socket_options(socket);
+#else
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     g->listeningSocket = socket;
   });
   generation->ownerRunning = &running;
@@ -253,7 +263,8 @@ void ControlHttpServer::ListenThread(std::shared_ptr<Generation> generation, int
   Generation& g = *generation;
   bool bound;
   if (port != 0) {
-    bound = g.server.bind_to_port("127.0.0.1", port);
+    // The library takes a port beyond 65535 modulo 65536 and would bind another port than asked for.
+    bound = port > 0 && port <= 65535 && g.server.bind_to_port("127.0.0.1", port);
     if (!bound) std::fprintf(stderr, "[VSL] HTTP server failed to bind on 127.0.0.1:%d\n", port);
   } else {
     port = g.server.bind_to_any_port("127.0.0.1");

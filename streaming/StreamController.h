@@ -18,6 +18,14 @@
 #include "media/IInputInjector.h"
 #include "media/IVideoEncoder.h"
 
+// Lets g++ and clang check Log's format strings; other compilers take the plain declaration.
+#if defined(__GNUC__)
+#define VISTREL_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define VISTREL_PRINTF_FORMAT(formatIndex, firstArgument)
+#endif
+
 namespace vistrel {
 
 using LogCallback = VSL_LogCallback;
@@ -60,7 +68,7 @@ class StreamController {
   StreamController& operator=(const StreamController&) = delete;
 
   // One controller line, to the log callback when one is set, else to standard error. Cut to 1023 bytes.
-  void Log(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void Log(int32_t level, const char* format, ...) VISTREL_PRINTF_FORMAT(3, 4);
 
   // Server lifecycle.
   int32_t StartServer(int32_t port);

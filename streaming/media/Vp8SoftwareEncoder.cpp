@@ -1,5 +1,7 @@
 #include "media/Vp8SoftwareEncoder.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -26,7 +28,8 @@ void ApplyVp8Settings(vpx_codec_enc_cfg_t& cfg, int32_t width, int32_t height, i
   cfg.rc_buf_initial_sz = 500;
   cfg.rc_buf_optimal_sz = 600;
   cfg.kf_min_dist = 0;
-  cfg.kf_max_dist = static_cast<unsigned>(fps * 10);
+  // In 64 bits: ten times a 32-bit rate overflows int32, and beyond the member's range it saturates.
+  cfg.kf_max_dist = static_cast<unsigned>(std::clamp<int64_t>(int64_t{fps} * 10, 0, UINT_MAX));
 }
 
 Vp8SoftwareEncoder::~Vp8SoftwareEncoder() { Shutdown(); }

@@ -91,11 +91,14 @@ class RequestIds : public CordaneTest, public ::testing::WithParamInterface<Inje
 
 TEST_P(RequestIds, AreInsertedIntoObjectResponsesOnly) {
   const InjectionCase& c = GetParam();
-  auto client = Greeted(Start());
+  auto client = Greeted(Start("", nullptr, 1 << 20));
   HostThread host(api, [&](const std::string&) { return std::string(c.response); });
   client->SendFrame(c.command);
   EXPECT_EQ(client->ReadFrame(), c.received);
 }
+
+// Nested far deeper than any real answer: re-serialising it would overflow the dispatcher's stack.
+const std::string kDeepResponse = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
 
 INSTANTIATE_TEST_SUITE_P(
     Responses, RequestIds,
@@ -112,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         InjectionCase{"InvalidUtf8", R"({"request_id":"abc"})", "{\"a\": \"\xFF\"}", "{\"a\": \"\xFF\"}"},
         InjectionCase{"NumericRequestId", R"({"request_id":7})", R"({ "a" : 1 })", R"({ "a" : 1 })"},
         InjectionCase{"NestedRequestId", R"({"p":{"request_id":"x"}})", R"({ "a" : 1 })", R"({ "a" : 1 })"},
-        InjectionCase{"CommandNotJson", R"(request_id "abc")", R"({ "a" : 1 })", R"({ "a" : 1 })"}),
+        InjectionCase{"CommandNotJson", R"(request_id "abc")", R"({ "a" : 1 })", R"({ "a" : 1 })"},
+        InjectionCase{"TooDeepToRewrite", R"({"request_id":"abc"})", kDeepResponse.c_str(), kDeepResponse.c_str()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CordaneTest, ResponseGrowingPastTheLimitClosesTheClient) {

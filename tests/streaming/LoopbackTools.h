@@ -107,6 +107,17 @@ inline std::string ReceiveAll(int fd) {
   return bytes;
 }
 
+// What the peer sends until the bytes received end with ending, it closes the connection, or 5 s
+// have passed.
+inline std::string ReceiveUntil(int fd, const std::string& ending) {
+  timeval timeout{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string bytes;
+  char byte;
+  while (!bytes.ends_with(ending) && recv(fd, &byte, 1, 0) == 1) bytes += byte;
+  return bytes;
+}
+
 // True once the server's end of the connection from clientPort has read every byte sent to it.
 inline bool ServerHasReadAll(int serverPort, int clientPort) {
   std::ifstream table("/proc/net/tcp");

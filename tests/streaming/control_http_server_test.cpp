@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -221,6 +222,28 @@ TEST_F(ControlServer, AnswersOnlyLoopbackHostNames) {
   }
 }
 
+// A refused request's body never counts as a request of its own, even when it arrives after the
+// refusal on a connection the client keeps open: the connection ends with the refusal.
+TEST_F(ControlServer, TheBodyOfARefusedRequestIsNotServedAsTheNextRequest) {
+  std::atomic<bool> injected{false};
+  ServerCallbacks callbacks;
+  callbacks.handleInput = [&injected](const std::string&) { injected = true; };
+  StartServer(callbacks);
+  const std::string smuggled =
+      "POST /input HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
+  const int fd = loopback::Connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(loopback::SendAll(fd, "POST /input HTTP/1.1\r\nHost: attacker.example\r\n"
+                                    "Content-Length: " + std::to_string(smuggled.size()) +
+                                    "\r\n\r\n"));
+  const std::string refusal = loopback::ReceiveUntil(fd, R"({"error":"forbidden host"})");
+  EXPECT_EQ(refusal.rfind("HTTP/1.1 403", 0), 0u) << refusal;
+  loopback::SendAll(fd, smuggled);  // fails once the server has closed its end
+  EXPECT_EQ(loopback::ReceiveAll(fd), "");
+  close(fd);
+  EXPECT_FALSE(injected);
+}
+
 TEST_F(ControlServer, BindsLoopbackOnlyOnAnyOrAGivenPort) {
   CaptureStderr();
   StartServer();
@@ -247,15 +270,21 @@ TEST_F(ControlServer, BindsLoopbackOnlyOnAnyOrAGivenPort) {
   EXPECT_EQ(Call("GET", "/health").status, 200);
 }
 
-TEST_F(ControlServer, ATakenPortFailsCleanlyAndAFreeOneWorksAfterwards) {
+TEST_F(ControlServer, APortThatCannotBeBoundFailsCleanlyAndAFreeOneWorksAfterwards) {
   const int holder = loopback::Listen();
   const int taken = loopback::LocalPort(holder);
-  CaptureStderr();
-  EXPECT_EQ(server.Start(taken, {}), 0);
-  EXPECT_EQ(GetCapturedStderr(),
-            "[VSL] HTTP server failed to bind on 127.0.0.1:" + std::to_string(taken) + "\n");
-  EXPECT_FALSE(server.IsRunning());
-  EXPECT_EQ(server.Port(), 0);
+  ControlHttpServer other;  // a second editor's server on its fixed port
+  const int32_t served = other.Start(loopback::FreePort(), {});
+  ASSERT_GT(served, 0);
+  for (const int unbindable : {taken, served, 65536, -1}) {
+    SCOPED_TRACE(unbindable);
+    CaptureStderr();
+    EXPECT_EQ(server.Start(unbindable, {}), 0);
+    EXPECT_EQ(GetCapturedStderr(),
+              "[VSL] HTTP server failed to bind on 127.0.0.1:" + std::to_string(unbindable) + "\n");
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_EQ(server.Port(), 0);
+  }
   close(holder);
   StartServer();
 }

@@ -9,6 +9,7 @@
 #include "LoadedLibrary.h"
 #include "LoopbackTools.h"
 #include "Vistrel.h"
+#include "winapi/sim/mediafoundation.h"
 
 namespace {
 
@@ -99,6 +100,19 @@ TEST_F(VistrelExports, StartsProbesSelectsAndStops) {
   EXPECT_FALSE(IsRunning());
   EXPECT_EQ(BoundPort(), 0);
   EXPECT_EQ(Health(port), 0);
+}
+
+TEST_F(VistrelExports, WithoutAnH264TransformTheProbeFailsAndVp8IsChosen) {
+  MFSim_SetDefaultEncoderRegistered(FALSE);
+  CaptureStderr();
+  ASSERT_GT(StartServer(0), 0);
+  const std::string lines = GetCapturedStderr();
+  EXPECT_NE(lines.find("[VSL] H.264 HW encoder unavailable\n"
+                       "[VSL] VP8 software encoder available\n"
+                       "[VSL] Codec selected: VP8 (preference)\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("[VSL] H.264 HW encoder available"), std::string::npos) << lines;
 }
 
 TEST_F(VistrelExports, ATakenPortGivesZeroAndTheRetryWorks) {

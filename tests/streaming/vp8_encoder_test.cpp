@@ -2,6 +2,7 @@
 // setters' type check.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,10 @@ TEST(Vp8Settings, OverwriteTheDefaultsAsConfigured) {
   EXPECT_EQ(cfg.rc_dropframe_thresh, defaults.rc_dropframe_thresh);
   EXPECT_EQ(cfg.rc_resize_allowed, defaults.rc_resize_allowed);
   EXPECT_EQ(cfg.g_pass, defaults.g_pass);
+
+  // Ten seconds' worth of frames beyond the member's range: as many as it holds.
+  ApplyVp8Settings(cfg, 1280, 720, INT32_MAX, 4000);
+  EXPECT_EQ(cfg.kf_max_dist, UINT_MAX);
 }
 
 TEST_F(Vp8Encoder, InitializesOnceAndLogsItsSettings) {
@@ -130,10 +135,13 @@ TEST_F(Vp8Encoder, EncodeFailsSilentlyWhenNotInitialized) {
 }
 
 TEST_F(Vp8Encoder, RefusesARateBelowOneFramePerSecond) {
-  CaptureStderr();
-  EXPECT_FALSE(encoder->Initialize(64, 64, 0, 500));
-  EXPECT_EQ(GetCapturedStderr(), "[VSL-VP8] Encoder init failed: Invalid parameter\n");
-  EXPECT_FALSE(encoder->IsInitialized());
+  for (const int32_t fps : {0, INT32_MIN}) {
+    SCOPED_TRACE(fps);
+    CaptureStderr();
+    EXPECT_FALSE(encoder->Initialize(64, 64, fps, 500));
+    EXPECT_EQ(GetCapturedStderr(), "[VSL-VP8] Encoder init failed: Invalid parameter\n");
+    EXPECT_FALSE(encoder->IsInitialized());
+  }
 }
 
 TEST(Vp8CallbackSetter, InstallsOnlyOnTheVp8Class) {
