@@ -333,6 +333,9 @@ TEST(PeerConnection, StunServerYieldsAServerReflexiveCandidate) {
 }
 
 TEST(PeerConnection, NoThreadOfTheLayerRemainsWhenEveryPeerIsGone) {
+	// The thread sanitizer's runtime starts a helper thread with the process's first new thread;
+	// let it exist before counting.
+	std::thread([] {}).join();
 	const auto baseline = ThreadNames();
 	{
 		OpenedChannel opened;
