@@ -1,5 +1,7 @@
 #include "h264rtppacketizer.hpp"
 
+#include "log.hpp"
+
 #include <algorithm>
 
 namespace rtc {
@@ -113,8 +115,10 @@ void H264RtpPacketizer::outgoing(message_vector &messages, const message_callbac
 			continue;
 		}
 		auto units = splitFrame(*message);
-		if (!units)
-			continue; // a malformed length-prefixed frame is dropped whole
+		if (!units) {
+			RTC_LOG(Warning) << "Dropped an H.264 frame whose NAL unit lengths run past its end";
+			continue;
+		}
 		for (size_t i = 0; i < units->size(); ++i)
 			packetizeUnit(message->data() + (*units)[i].offset, (*units)[i].size, i + 1 == units->size(), result);
 	}

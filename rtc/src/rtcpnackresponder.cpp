@@ -2,6 +2,8 @@
 
 #include "rtcp.hpp"
 
+#include <set>
+
 namespace rtc {
 
 RtcpNackResponder::RtcpNackResponder(size_t maxSize) : mMaxSize(maxSize) {}
@@ -47,9 +49,13 @@ void RtcpNackResponder::incoming(message_vector &messages, const message_callbac
 		auto parsed = impl::ParseRtcp(message->data(), message->size());
 		if (!parsed)
 			continue;
+		// However often one packet asks for a stored packet, it goes out once: a page's NACK
+		// cannot make more than the store leave.
+		std::set<message_ptr> resent;
 		for (const auto &nack : parsed->nacks)
 			for (auto &packet : find(nack.mediaSource, nack.seqNos))
-				send(packet);
+				if (resent.insert(packet).second)
+					send(packet);
 	}
 }
 

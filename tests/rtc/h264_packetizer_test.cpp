@@ -1,3 +1,4 @@
+#include <rtc/global.hpp>
 #include <rtc/h264rtppacketizer.hpp>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,21 @@ TEST(H264RtpPacketizer, CutsFramesIntoPackets) {
 			EXPECT_LE(messages[i]->size() - 12, 8u) << c.name << " #" << i;
 		}
 	}
+}
+
+TEST(H264RtpPacketizer, WarnsWhenItDropsAMalformedFrame) {
+	std::vector<std::string> warnings;
+	rtc::InitLogger(LogLevel::Warning, [&](LogLevel level, std::string text) {
+		if (level == LogLevel::Warning)
+			warnings.push_back(std::move(text));
+	});
+	auto config = std::make_shared<RtpPacketizationConfig>(42, "cname", 96, 90000);
+	H264RtpPacketizer packetizer(NalUnit::Separator::Length, config);
+	message_vector messages{make_message(Concat({Bytes({0, 0, 0, 9}), Sps}))};
+	packetizer.outgoing(messages, [](message_ptr) {});
+	rtc::InitLogger(LogLevel::None);
+	EXPECT_TRUE(messages.empty());
+	EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST(H264RtpPacketizer, DefaultFragmentSizeFitsTheMinimumMtu) {

@@ -50,6 +50,15 @@ TEST_F(NackResponderTest, ResendsTheStoredPacketsAskedForUnchanged) {
 		EXPECT_EQ(*resent[i], sentBySeq[expected[i]]) << expected[i];
 }
 
+TEST_F(NackResponderTest, ResendsEachStoredPacketOnceHoweverOftenOnePacketAsksForIt) {
+	// A compound packet that repeats the same NACK must not multiply what goes out.
+	binary nacks;
+	for (int i = 0; i < 50; ++i)
+		impl::AppendNack(nacks, 0x99, Media, {65535, 0, 1, 2});
+	Feed(nacks);
+	EXPECT_EQ(resent.size(), 4u);
+}
+
 TEST_F(NackResponderTest, IgnoresWhatIsNotANackForItsStream) {
 	binary otherStream, pli, garbage{byte(0x81), byte(205), byte(0), byte(9)};
 	impl::AppendNack(otherStream, 0x99, Media + 1, {0});

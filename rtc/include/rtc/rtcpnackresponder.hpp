@@ -10,7 +10,8 @@ namespace rtc {
 
 // Keeps copies of the last maxSize outgoing RTP packets and re-sends, unchanged, those that an
 // incoming generic NACK asks for, when they belong to the stream the NACK names. Numbers it no
-// longer has are skipped; every message passes through unchanged.
+// longer has are skipped; one incoming packet makes each stored packet go out at most once. Every
+// message passes through unchanged.
 class RTC_CPP_EXPORT RtcpNackResponder : public MediaHandler {
 public:
 	static const size_t DefaultMaxSize = 512;
