@@ -884,6 +884,8 @@ void PeerConnectionCore::close() {
 
 shared_ptr<ChannelEvents> PeerConnectionCore::newEventsLocked() {
 	auto events = std::make_shared<ChannelEvents>(mQueue);
+	// Channels a page opens and closes in a loop would otherwise leave an entry each until close.
+	std::erase_if(mAllEvents, [](const weak_ptr<ChannelEvents> &entry) { return entry.expired(); });
 	mAllEvents.push_back(events);
 	return events;
 }
