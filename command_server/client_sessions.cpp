@@ -154,12 +154,11 @@ bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
   return true;
 }
 
-void CommandServer::DeclarePlatform(const ClientSession& session, std::string_view value) {
+void CommandServer::DeclarePlatform(ClientSession& session, std::string_view value) {
   value = TrimWhiteSpace(value);
   std::string platform = value.empty() ? "unknown" : std::string(value);
   std::lock_guard lock(clientsMutex);
-  auto it = clients.find(session.id);
-  if (it != clients.end()) it->second->platform = std::move(platform);
+  session.platform = std::move(platform);
 }
 
 void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session, std::string_view value) {
