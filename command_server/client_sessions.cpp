@@ -246,7 +246,7 @@ bool CommandServer::GetClientsJson(char* buffer, int32_t capacity, int32_t* leng
     const Entry& e = entries[i];
     if (i > 0) text += ',';
     text += R"({"id":)" + std::to_string(e.id) + R"(,"endpoint":")" + EscapeJsonString(e.endpoint) +
-            R"(","platform":")" + (e.platform.empty() ? std::string("unknown") : EscapeJsonString(e.platform)) +
+            R"(","platform":")" + EscapeJsonString(e.platform) +
             R"(","version":)" + std::to_string(e.version) + "}";
   }
   text += "]}";
