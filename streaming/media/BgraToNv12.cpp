@@ -7,14 +7,6 @@
 namespace vistrel {
 namespace {
 
-// One row of luma; a loop of independent pixels, so the compiler vectorises it.
-WITH_WIDE_VECTORS void LumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* pixel = bgra + 4 * static_cast<ptrdiff_t>(x);
-    y[x] = LumaOf(pixel[0], pixel[1], pixel[2]);
-  }
-}
-
 // One row of chroma from the even pixels of an even row.
 WITH_WIDE_VECTORS void ChromaRow(const uint8_t* __restrict bgra, uint8_t* __restrict uv, int32_t width) {
   const int32_t pairs = width / 2;
@@ -37,7 +29,7 @@ void BgraToNv12(const uint8_t* bgra, int32_t srcStride, uint8_t* nv12, int32_t d
   uint8_t* uvPlane = nv12 + static_cast<ptrdiff_t>(dstStride) * planeHeight;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = bgra + static_cast<ptrdiff_t>(y) * srcStride;
-    LumaRow(row, nv12 + static_cast<ptrdiff_t>(y) * dstStride, width);
+    BgraLumaRow(row, nv12 + static_cast<ptrdiff_t>(y) * dstStride, width);
     if ((y & 1) == 0) ChromaRow(row, uvPlane + static_cast<ptrdiff_t>(y / 2) * dstStride, width);
   }
 }
