@@ -7,18 +7,14 @@
 namespace vistrel {
 namespace {
 
-// One row of chroma from the even pixels of an even row.
+// One row of chroma from the even pixels of an even row; the last column of an odd width starts a
+// block of its own.
 WITH_WIDE_VECTORS void ChromaRow(const uint8_t* __restrict bgra, uint8_t* __restrict uv, int32_t width) {
-  const int32_t pairs = width / 2;
-  for (int32_t i = 0; i < pairs; ++i) {
+  const int32_t blocks = (width + 1) / 2;
+  for (int32_t i = 0; i < blocks; ++i) {
     const uint8_t* pixel = bgra + 8 * static_cast<ptrdiff_t>(i);
     uv[2 * i] = BlueDifferenceOf(pixel[0], pixel[1], pixel[2]);
     uv[2 * i + 1] = RedDifferenceOf(pixel[0], pixel[1], pixel[2]);
-  }
-  if (width & 1) {  // the last column of an odd width starts a block of its own
-    const uint8_t* pixel = bgra + 8 * static_cast<ptrdiff_t>(pairs);
-    uv[2 * pairs] = BlueDifferenceOf(pixel[0], pixel[1], pixel[2]);
-    uv[2 * pairs + 1] = RedDifferenceOf(pixel[0], pixel[1], pixel[2]);
   }
 }
 
