@@ -123,10 +123,10 @@ bool WinVideoEncoder::Initialize(int32_t width, int32_t height, int32_t fps, int
   }
 
   AdoptNegotiatedStride();
-  frameBytes = static_cast<size_t>(encHeight) * static_cast<size_t>(stride) * 3 / 2;
+  nv12.resize(static_cast<size_t>(encHeight) * static_cast<size_t>(stride) * 3 / 2);
   initialized = true;
   Log("[VSL-Encoder] H.264 encoder OK: src=%dx%d enc=%dx%d stride=%d bufSize=%zu @%dfps %dkbps\n", width, height,
-      encWidth, encHeight, stride, frameBytes, fps, bitrateKbps);
+      encWidth, encHeight, stride, nv12.size(), fps, bitrateKbps);
   return true;
 }
 
@@ -224,25 +224,25 @@ bool WinVideoEncoder::Encode(const uint8_t* bgra, int32_t srcStride, int32_t wid
                              int64_t timestampUs, bool forceKeyframe) {
   if (!initialized || !transform || !bgra) return false;
 
+  const int32_t w = std::min(width, encWidth);
+  const int32_t h = std::min(height, encHeight);
+  const size_t lumaBytes = static_cast<size_t>(stride) * static_cast<size_t>(encHeight);
+  if (w != encWidth || h != encHeight) {  // the uncovered area stays black
+    std::memset(nv12.data(), 16, lumaBytes);
+    std::memset(nv12.data() + lumaBytes, 128, lumaBytes / 2);
+  }
+  BgraToNv12(bgra, srcStride, nv12.data(), stride, w, h, encHeight);
+
   IMFMediaBuffer* buffer = nullptr;
-  if (FAILED(MFCreateMemoryBuffer(static_cast<DWORD>(frameBytes), &buffer))) return false;
+  if (FAILED(MFCreateMemoryBuffer(static_cast<DWORD>(nv12.size()), &buffer))) return false;
   BYTE* data = nullptr;
   if (FAILED(buffer->Lock(&data, nullptr, nullptr)) || !data) {  // nothing to hand over
     buffer->Release();
     return false;
   }
-  // Converted straight into the sample's buffer. A new buffer holds no defined bytes, so whatever
-  // the picture does not cover (a smaller frame, the padding of a wider stride) is made black first.
-  const int32_t w = std::min(width, encWidth);
-  const int32_t h = std::min(height, encHeight);
-  if (w != encWidth || h != encHeight || stride != encWidth) {
-    const size_t lumaBytes = static_cast<size_t>(stride) * static_cast<size_t>(encHeight);
-    std::memset(data, 16, lumaBytes);
-    std::memset(data + lumaBytes, 128, lumaBytes / 2);
-  }
-  BgraToNv12(bgra, srcStride, data, stride, w, h, encHeight);
+  std::memcpy(data, nv12.data(), nv12.size());
   buffer->Unlock();
-  buffer->SetCurrentLength(static_cast<DWORD>(frameBytes));
+  buffer->SetCurrentLength(static_cast<DWORD>(nv12.size()));
 
   IMFSample* sample = nullptr;
   if (FAILED(MFCreateSample(&sample))) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 #include "media/IVideoEncoder.h"
 #include "winapi/mftransform.h"
@@ -46,7 +47,7 @@ class WinVideoEncoder final : public IVideoEncoder {
   int32_t encHeight = 0;
   int32_t fps = 30;
   int32_t stride = 0;
-  size_t frameBytes = 0;  // of one NV12 picture at the stride
+  std::vector<uint8_t> nv12;
   std::mutex callbackMutex;
   EncodedFrameCallback frameCallback;
 };
