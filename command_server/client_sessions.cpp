@@ -143,14 +143,14 @@ bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
     return true;
   }
 
-  CommandHead head = ReadCommandHead(payload, trimmed);
+  std::string requestId = ExtractRequestId(payload);
   std::string reply;
-  if (head.projectRootQuery && TryAnswerProjectRoot(&reply)) {
-    reply = InjectRequestId(std::move(reply), head.requestId);
+  if (TryHandleLocally(trimmed, &reply)) {
+    reply = InjectRequestId(std::move(reply), requestId);
     std::lock_guard lock(session->sendMutex);
     return SendFrame(session->socket, reply, maxMessageBytes.load());
   }
-  QueueCommand(session, std::string(payload), std::move(head.requestId));
+  QueueCommand(session, std::string(payload), std::move(requestId));
   return true;
 }
 
@@ -175,7 +175,8 @@ void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session
   }
 }
 
-bool CommandServer::TryAnswerProjectRoot(std::string* reply) {
+bool CommandServer::TryHandleLocally(std::string_view trimmed, std::string* reply) {
+  if (!IsProjectRootQuery(trimmed)) return false;
   const std::string root = ProjectRoot();
   if (root.empty()) return false;
   std::optional<std::string> text = BuildProjectRootReply(root);

@@ -63,8 +63,7 @@ class CommandServer {
   void RunClientWriter(const std::shared_ptr<ClientSession>& session);
   void CloseClient(ClientSession& session);
   std::vector<std::shared_ptr<ClientSession>> SnapshotClients();
-  // The local answer to a project-root query; false when it is left to the host.
-  bool TryAnswerProjectRoot(std::string* reply);
+  bool TryHandleLocally(std::string_view trimmed, std::string* reply);
   std::string ProjectRoot();
 
   // Command queue and responses.

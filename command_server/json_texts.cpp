@@ -27,41 +27,18 @@ json ParseStrictForRewrite(const std::string& text) {
 // Compact, keys sorted, raw UTF-8, invalid UTF-8 an error.
 std::string DumpCompact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::strict); }
 
-std::string RequestIdOf(const json& value) {
-  if (!value.is_object()) return {};
-  auto it = value.find("request_id");
-  if (it == value.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-bool IsProjectRootQuery(const json& value) {
-  if (!value.is_object()) return false;
-  auto type = value.find("type");
-  auto params = value.find("params");
-  if (type == value.end() || !type->is_string() || *type != "manage_editor") return false;
-  if (params == value.end() || !params->is_object()) return false;
-  auto action = params->find("action");
-  return action != params->end() && action->is_string() && *action == "get_project_root";
-}
-
 }  // namespace
 
-CommandHead ReadCommandHead(std::string_view payload, std::string_view trimmed) {
-  CommandHead head;
+std::string ExtractRequestId(std::string_view text) {
   try {
-    // A payload that parses has only JSON white space at its ends: trimmed, it is the same value.
-    const json value = ParseStrict(payload);
-    head.requestId = RequestIdOf(value);
-    head.projectRootQuery = IsProjectRootQuery(value);
-    return head;
+    const json value = ParseStrict(text);
+    if (!value.is_object()) return {};
+    auto it = value.find("request_id");
+    if (it == value.end() || !it->is_string()) return {};
+    return it->get<std::string>();
   } catch (const json::exception&) {
+    return {};
   }
-  if (trimmed.size() == payload.size()) return head;
-  try {
-    head.projectRootQuery = IsProjectRootQuery(ParseStrict(trimmed));
-  } catch (const json::exception&) {
-  }
-  return head;
 }
 
 std::string InjectRequestId(std::string text, const std::string& requestId) {
@@ -75,6 +52,21 @@ std::string InjectRequestId(std::string text, const std::string& requestId) {
     return text;
   } catch (const TooDeepToRewrite&) {
     return text;
+  }
+}
+
+bool IsProjectRootQuery(std::string_view text) {
+  try {
+    const json value = ParseStrict(text);
+    if (!value.is_object()) return false;
+    auto type = value.find("type");
+    auto params = value.find("params");
+    if (type == value.end() || !type->is_string() || *type != "manage_editor") return false;
+    if (params == value.end() || !params->is_object()) return false;
+    auto action = params->find("action");
+    return action != params->end() && action->is_string() && *action == "get_project_root";
+  } catch (const json::exception&) {
+    return false;
   }
 }
 
