@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -155,17 +156,18 @@ void PipeClient::RunConnectLoop() {
 void PipeClient::ReadLoop() {
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return;
+  // One event serves every read of the connection: each ReadFile resets it before it starts.
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> readEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                                                         CloseHandle);
+  if (readEvent == nullptr) return;
   LineFramer framer;
   while (!stopRequested) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent == nullptr) return;
+    overlapped.hEvent = readEvent.get();
     char chunk[kPipeReadChunkBytes];
     DWORD bytes = 0;
     const BOOL started = ReadFile(handle, chunk, kPipeReadChunkBytes, &bytes, &overlapped);
-    const bool read = FinishTransfer(handle, overlapped, started, bytes);
-    CloseHandle(overlapped.hEvent);
-    if (!read || bytes == 0) return;
+    if (!FinishTransfer(handle, overlapped, started, bytes) || bytes == 0) return;
     framer.Feed(chunk, bytes, [this](std::string message) { QueueMessage(std::move(message)); });
   }
 }
