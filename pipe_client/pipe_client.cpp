@@ -25,6 +25,8 @@ constexpr DWORD kInstanceWaitMs = 100;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+std::string PipePath(const std::string& name) { return "\\\\.\\pipe\\" + name; }
+
 // The name is read as Latin-1: each byte becomes the UTF-16 code unit of the same value.
 std::wstring WidenPipePath(const std::string& path) {
   std::wstring wide;
@@ -63,8 +65,7 @@ bool PipeClient::Start(const std::string& name) {
     return false;
   }
   pipeName = name;
-  pipePath = "\\\\.\\pipe\\" + name;
-  const std::string startedLine = "TSK: client started for pipe " + pipePath;
+  const std::string startedLine = "TSK: client started for pipe " + PipePath(name);
   stopRequested = false;
   running = true;
   try {
@@ -73,7 +74,6 @@ bool PipeClient::Start(const std::string& name) {
     // Without its thread the client cannot run: refuse the start and stay stopped.
     running = false;
     pipeName.clear();
-    pipePath.clear();
     return false;
   }
   Log(kLogInfo, startedLine.c_str());
@@ -96,7 +96,6 @@ void PipeClient::Stop() {
   running = false;
   connected = false;
   pipeName.clear();
-  pipePath.clear();
   ClosePipe();
   {
     std::lock_guard queueLock(queueMutex);
@@ -118,7 +117,7 @@ void PipeClient::RequestStop() {
 
 void PipeClient::RunConnectLoop() {
   try {
-    const std::wstring path = WidenPipePath(pipePath);
+    const std::wstring path = WidenPipePath(PipePath(pipeName));
     milliseconds backoff = kFirstBackoff;
     while (!stopRequested) {
       WaitNamedPipeW(path.c_str(), kInstanceWaitMs);
