@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -23,6 +24,8 @@ constexpr milliseconds kBackoffStep{50};
 constexpr DWORD kInstanceWaitMs = 100;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+std::string PipePath(const std::string& name) { return "\\\\.\\pipe\\" + name; }
 
 // The name is read as Latin-1: each byte becomes the UTF-16 code unit of the same value.
 std::wstring WidenPipePath(const std::string& path) {
@@ -62,8 +65,7 @@ bool PipeClient::Start(const std::string& name) {
     return false;
   }
   pipeName = name;
-  pipePath = "\\\\.\\pipe\\" + name;
-  const std::string startedLine = "TSK: client started for pipe " + pipePath;
+  const std::string startedLine = "TSK: client started for pipe " + PipePath(name);
   stopRequested = false;
   running = true;
   try {
@@ -72,7 +74,6 @@ bool PipeClient::Start(const std::string& name) {
     // Without its thread the client cannot run: refuse the start and stay stopped.
     running = false;
     pipeName.clear();
-    pipePath.clear();
     return false;
   }
   Log(kLogInfo, startedLine.c_str());
@@ -95,7 +96,6 @@ void PipeClient::Stop() {
   running = false;
   connected = false;
   pipeName.clear();
-  pipePath.clear();
   ClosePipe();
   {
     std::lock_guard queueLock(queueMutex);
@@ -117,7 +117,7 @@ void PipeClient::RequestStop() {
 
 void PipeClient::RunConnectLoop() {
   try {
-    const std::wstring path = WidenPipePath(pipePath);
+    const std::wstring path = WidenPipePath(PipePath(pipeName));
     milliseconds backoff = kFirstBackoff;
     while (!stopRequested) {
       WaitNamedPipeW(path.c_str(), kInstanceWaitMs);
@@ -155,17 +155,18 @@ void PipeClient::RunConnectLoop() {
 void PipeClient::ReadLoop() {
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return;
+  // One event serves every read of the connection: each ReadFile resets it before it starts.
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> readEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                                                         CloseHandle);
+  if (readEvent == nullptr) return;
   LineFramer framer;
   while (!stopRequested) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent == nullptr) return;
+    overlapped.hEvent = readEvent.get();
     char chunk[kPipeReadChunkBytes];
     DWORD bytes = 0;
     const BOOL started = ReadFile(handle, chunk, kPipeReadChunkBytes, &bytes, &overlapped);
-    const bool read = FinishTransfer(handle, overlapped, started, bytes);
-    CloseHandle(overlapped.hEvent);
-    if (!read || bytes == 0) return;
+    if (!FinishTransfer(handle, overlapped, started, bytes) || bytes == 0) return;
     framer.Feed(chunk, bytes, [this](std::string message) { QueueMessage(std::move(message)); });
   }
 }

@@ -56,7 +56,6 @@ class PipeClient {
   std::mutex ioMutex;
   std::thread thread;
   std::string pipeName;
-  std::string pipePath;
   std::mutex queueMutex;
   std::deque<std::string> inbound;
   bool dropWarned = false;

@@ -33,6 +33,13 @@ std::shared_ptr<IoObject> OpenDisk(std::wstring_view path, DWORD desiredAccess, 
   return DiskFile::Open(*utf8Path, desiredAccess, disposition, error, alreadyExisted);
 }
 
+// The result of a finished request as the caller sees it: the bytes moved, and TRUE or its error.
+BOOL ReportOutcome(const OVERLAPPED& record, LPDWORD bytesTransferred) {
+  if (bytesTransferred != nullptr) *bytesTransferred = static_cast<DWORD>(record.InternalHigh);
+  const DWORD outcome = OutcomeError(record);
+  return outcome == ERROR_SUCCESS ? TRUE : Fail(outcome, FALSE);
+}
+
 // Runs one read or write. With the caller's record on an overlapped handle a transfer that cannot
 // finish at once is left pending; otherwise the caller waits for it, on a record of our own when
 // it passed none.
@@ -57,9 +64,7 @@ BOOL Transfer(IoObject& object, LPDWORD bytesTransferred, LPOVERLAPPED overlappe
     if (IsPending(record)) StoreOutcome(record, error, 0);
     return Fail(error, FALSE);
   }
-  if (bytesTransferred != nullptr) *bytesTransferred = static_cast<DWORD>(record.InternalHigh);
-  const DWORD outcome = OutcomeError(record);
-  return outcome == ERROR_SUCCESS ? TRUE : Fail(outcome, FALSE);
+  return ReportOutcome(record, bytesTransferred);
 }
 
 }  // namespace
@@ -109,9 +114,7 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
     if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
     object->AwaitCompletion(*overlapped);
   }
-  if (bytesTransferred != nullptr) *bytesTransferred = static_cast<DWORD>(overlapped->InternalHigh);
-  const DWORD outcome = OutcomeError(*overlapped);
-  return outcome == ERROR_SUCCESS ? TRUE : Fail(outcome, FALSE);
+  return ReportOutcome(*overlapped, bytesTransferred);
 }
 
 BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped) {
