@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <system_error>
 
@@ -24,8 +23,6 @@ constexpr milliseconds kBackoffStep{50};
 constexpr DWORD kInstanceWaitMs = 100;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
-
-std::string PipePath(const std::string& name) { return "\\\\.\\pipe\\" + name; }
 
 // The name is read as Latin-1: each byte becomes the UTF-16 code unit of the same value.
 std::wstring WidenPipePath(const std::string& path) {
@@ -65,7 +62,8 @@ bool PipeClient::Start(const std::string& name) {
     return false;
   }
   pipeName = name;
-  const std::string startedLine = "TSK: client started for pipe " + PipePath(name);
+  pipePath = "\\\\.\\pipe\\" + name;
+  const std::string startedLine = "TSK: client started for pipe " + pipePath;
   stopRequested = false;
   running = true;
   try {
@@ -74,6 +72,7 @@ bool PipeClient::Start(const std::string& name) {
     // Without its thread the client cannot run: refuse the start and stay stopped.
     running = false;
     pipeName.clear();
+    pipePath.clear();
     return false;
   }
   Log(kLogInfo, startedLine.c_str());
@@ -96,6 +95,7 @@ void PipeClient::Stop() {
   running = false;
   connected = false;
   pipeName.clear();
+  pipePath.clear();
   ClosePipe();
   {
     std::lock_guard queueLock(queueMutex);
@@ -117,7 +117,7 @@ void PipeClient::RequestStop() {
 
 void PipeClient::RunConnectLoop() {
   try {
-    const std::wstring path = WidenPipePath(PipePath(pipeName));
+    const std::wstring path = WidenPipePath(pipePath);
     milliseconds backoff = kFirstBackoff;
     while (!stopRequested) {
       WaitNamedPipeW(path.c_str(), kInstanceWaitMs);
@@ -155,18 +155,17 @@ void PipeClient::RunConnectLoop() {
 void PipeClient::ReadLoop() {
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return;
-  // One event serves every read of the connection: each ReadFile resets it before it starts.
-  const std::unique_ptr<void, BOOL (*)(HANDLE)> readEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr),
-                                                         CloseHandle);
-  if (readEvent == nullptr) return;
   LineFramer framer;
   while (!stopRequested) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = readEvent.get();
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (overlapped.hEvent == nullptr) return;
     char chunk[kPipeReadChunkBytes];
     DWORD bytes = 0;
     const BOOL started = ReadFile(handle, chunk, kPipeReadChunkBytes, &bytes, &overlapped);
-    if (!FinishTransfer(handle, overlapped, started, bytes) || bytes == 0) return;
+    const bool read = FinishTransfer(handle, overlapped, started, bytes);
+    CloseHandle(overlapped.hEvent);
+    if (!read || bytes == 0) return;
     framer.Feed(chunk, bytes, [this](std::string message) { QueueMessage(std::move(message)); });
   }
 }

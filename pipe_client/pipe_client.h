@@ -56,6 +56,7 @@ class PipeClient {
   std::mutex ioMutex;
   std::thread thread;
   std::string pipeName;
+  std::string pipePath;
   std::mutex queueMutex;
   std::deque<std::string> inbound;
   bool dropWarned = false;
