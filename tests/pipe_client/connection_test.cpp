@@ -32,7 +32,7 @@ TEST_P(Backoff, ServerAppearingBetweenAttemptsIsFoundAtTheNextOne) {
   EXPECT_GE(connectedAfter, c.expectedAttempt - gap / 4);
   EXPECT_LE(connectedAfter, c.expectedAttempt + gap / 2);
   EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected));
-  EXPECT_EQ(LogRecord::Instance().Lines(), (std::vector<LogLine>{kStarted, kConnected}));
+  EXPECT_EQ(LogRecord::Instance().SortedLines(), (std::vector<LogLine>{kStarted, kConnected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Connecting, Backoff,

@@ -7,7 +7,7 @@ namespace {
 
 TEST_F(TessockTest, MessagesTravelBothWays) {
   PipeServerConnection connection = StartAndAccept();
-  EXPECT_EQ(LogRecord::Instance().Lines(), (std::vector<LogLine>{kStarted, kConnected}));
+  EXPECT_EQ(LogRecord::Instance().SortedLines(), (std::vector<LogLine>{kStarted, kConnected}));
 
   ASSERT_TRUE(connection.Send("from the app\n"));
   EXPECT_EQ(Dequeue(), "from the app");

@@ -49,7 +49,7 @@ struct TessockApi {
 struct LogLine {
   int32_t level;
   std::string text;
-  bool operator==(const LogLine&) const = default;
+  auto operator<=>(const LogLine&) const = default;
 };
 
 // The library's log lines; the callback is a plain function, so the record is process-wide.
@@ -69,6 +69,13 @@ class LogRecord {
   std::vector<LogLine> Lines() {
     std::lock_guard lock(mutex_);
     return lines_;
+  }
+  // Start logs its line after the client thread has begun, so that thread's first line may come
+  // before it: compare such lines sorted (the expected ones listed in sorted order).
+  std::vector<LogLine> SortedLines() {
+    std::vector<LogLine> lines = Lines();
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
   int Count(const LogLine& line) {
     std::lock_guard lock(mutex_);
