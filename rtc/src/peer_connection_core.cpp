@@ -208,7 +208,7 @@ optional<string> PeerConnectionCore::remoteFingerprint() const {
 	return mDtls ? mDtls->remoteFingerprint() : nullopt;
 }
 
-void PeerConnectionCore::applyLocalCredentials(Description &, const LocalDescriptionInit &init) {
+void PeerConnectionCore::applyLocalCredentials(const LocalDescriptionInit &init) {
 	if (init.iceUfrag || init.icePwd) {
 		if (!init.iceUfrag || !init.icePwd)
 			throw std::invalid_argument("Local ICE credentials need both ufrag and pwd");
@@ -239,9 +239,8 @@ Description SessionSkeleton(Description::Type type, Description::Role role, cons
 } // namespace
 
 Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
-	Description offer("", Description::Type::Offer);
-	applyLocalCredentials(offer, init);
-	offer = SessionSkeleton(Description::Type::Offer, Description::Role::ActPass, mIce->localUfrag(),
+	applyLocalCredentials(init);
+	Description offer = SessionSkeleton(Description::Type::Offer, Description::Role::ActPass, mIce->localUfrag(),
 	                        mIce->localPwd(), mCertificate->fingerprint());
 	for (const auto &track : mTracks)
 		offer.addMedia(track.core->description());
@@ -258,8 +257,7 @@ Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
 }
 
 Description PeerConnectionCore::buildAnswer(const Description &remote, const LocalDescriptionInit &init) {
-	Description placeholder("", Description::Type::Answer);
-	applyLocalCredentials(placeholder, init);
+	applyLocalCredentials(init);
 	// Taking the DTLS client role when offered the choice starts the handshake one trip earlier.
 	const auto role = remote.role() == Description::Role::Active ? Description::Role::Passive
 	                                                             : Description::Role::Active;

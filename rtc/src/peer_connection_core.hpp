@@ -91,7 +91,7 @@ private:
 
 	Description buildOffer(const LocalDescriptionInit &init);
 	Description buildAnswer(const Description &remote, const LocalDescriptionInit &init);
-	void applyLocalCredentials(Description &description, const LocalDescriptionInit &init);
+	void applyLocalCredentials(const LocalDescriptionInit &init);
 	void startTransports();
 	optional<uint16_t> nextStreamLocked(bool client) const;
 	size_t remoteMaxMessageSizeLocked() const;
