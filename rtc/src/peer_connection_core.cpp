@@ -176,12 +176,10 @@ optional<Description> PeerConnectionCore::remoteDescription() const {
 }
 
 size_t PeerConnectionCore::remoteMaxMessageSizeLocked() const {
-	if (mRemote && mRemote->application())
-		if (auto size = mRemote->application()->maxMessageSize(); size && *size > 0)
-			return *size;
 	// An announced 0 means no limit; an absent attribute means the historical 64 KiB.
-	if (mRemote && mRemote->application() && mRemote->application()->maxMessageSize())
-		return std::numeric_limits<size_t>::max();
+	if (mRemote && mRemote->application())
+		if (auto size = mRemote->application()->maxMessageSize())
+			return *size > 0 ? *size : std::numeric_limits<size_t>::max();
 	return DEFAULT_REMOTE_MAX_MESSAGE_SIZE;
 }
 
