@@ -272,11 +272,8 @@ Description PeerConnectionCore::buildAnswer(const Description &remote, const Loc
 				        localMaxMessageSizeAnnounced());
 				    answer.addMedia(std::move(application));
 			    } else {
-				    const auto track = std::find_if(mTracks.begin(), mTracks.end(), [&](const TrackEntry &t) {
-					    return t.core->mid() == entry->mid();
-				    });
-				    Description::Media media =
-				        track != mTracks.end() ? track->core->description() : entry->reciprocate();
+				    const TrackEntry *track = findTrackLocked(entry->mid());
+				    Description::Media media = track ? track->core->description() : entry->reciprocate();
 				    if (entry->isRemoved())
 					    media.markRemoved();
 				    answer.addMedia(std::move(media));
@@ -402,9 +399,7 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 			const auto *const *media = std::get_if<const Description::Media *>(&entry);
 			if (!media || (*media)->isRemoved())
 				continue;
-			const string mid = (*media)->mid();
-			if (std::any_of(mTracks.begin(), mTracks.end(),
-			                [&](const TrackEntry &t) { return t.core->mid() == mid; }))
+			if (findTrackLocked((*media)->mid()))
 				continue;
 			auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(),
 			                                        (*media)->reciprocate());
@@ -524,15 +519,20 @@ shared_ptr<Track> PeerConnectionCore::addTrack(Description::Media description) {
 	std::lock_guard lock(mMutex);
 	if (mClosed)
 		throw std::logic_error("Peer connection is closed");
-	for (auto &track : mTracks)
-		if (track.core->mid() == description.mid()) {
-			track.core->setDescription(std::move(description));
-			return track.handle;
-		}
+	if (TrackEntry *track = findTrackLocked(description.mid())) {
+		track->core->setDescription(std::move(description));
+		return track->handle;
+	}
 	auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(), std::move(description));
 	TrackEntry entry{std::make_shared<Track>(core), core};
 	mTracks.push_back(entry);
 	return entry.handle;
+}
+
+PeerConnectionCore::TrackEntry *PeerConnectionCore::findTrackLocked(const string &mid) {
+	const auto it =
+	    std::find_if(mTracks.begin(), mTracks.end(), [&](const TrackEntry &t) { return t.core->mid() == mid; });
+	return it != mTracks.end() ? &*it : nullptr;
 }
 
 optional<uint16_t> PeerConnectionCore::nextStreamLocked(bool client) const {
