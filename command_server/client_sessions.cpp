@@ -154,12 +154,11 @@ bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
   return true;
 }
 
-void CommandServer::DeclarePlatform(const ClientSession& session, std::string_view value) {
+void CommandServer::DeclarePlatform(ClientSession& session, std::string_view value) {
   value = TrimWhiteSpace(value);
   std::string platform = value.empty() ? "unknown" : std::string(value);
   std::lock_guard lock(clientsMutex);
-  auto it = clients.find(session.id);
-  if (it != clients.end()) it->second->platform = std::move(platform);
+  session.platform = std::move(platform);
 }
 
 void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session, std::string_view value) {
@@ -247,7 +246,7 @@ bool CommandServer::GetClientsJson(char* buffer, int32_t capacity, int32_t* leng
     const Entry& e = entries[i];
     if (i > 0) text += ',';
     text += R"({"id":)" + std::to_string(e.id) + R"(,"endpoint":")" + EscapeJsonString(e.endpoint) +
-            R"(","platform":")" + (e.platform.empty() ? std::string("unknown") : EscapeJsonString(e.platform)) +
+            R"(","platform":")" + EscapeJsonString(e.platform) +
             R"(","version":)" + std::to_string(e.version) + "}";
   }
   text += "]}";

@@ -12,10 +12,13 @@ namespace {
 
 constexpr auto kDispatcherWait = std::chrono::milliseconds(100);
 
+// True when the command was there.
 template <class Queue>
-void EraseFirst(Queue& queue, uint64_t commandId) {
+bool EraseFirst(Queue& queue, uint64_t commandId) {
   auto it = std::find_if(queue.begin(), queue.end(), [&](const QueuedCommand& c) { return c.commandId == commandId; });
-  if (it != queue.end()) queue.erase(it);
+  if (it == queue.end()) return false;
+  queue.erase(it);
+  return true;
 }
 
 }  // namespace
@@ -54,11 +57,7 @@ bool CommandServer::TryBeginCommand(uint64_t commandId) {
   if (commandId == 0) return false;
   std::lock_guard lock(queueMutex);
   if (paused.load()) return false;
-  auto it = std::find_if(dequeuedCommands.begin(), dequeuedCommands.end(),
-                         [&](const QueuedCommand& c) { return c.commandId == commandId; });
-  if (it == dequeuedCommands.end()) return false;
-  dequeuedCommands.erase(it);
-  return true;
+  return EraseFirst(dequeuedCommands, commandId);
 }
 
 bool CommandServer::EnqueueResponse(uint64_t commandId, const char* data, int32_t length) {

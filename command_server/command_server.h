@@ -58,7 +58,7 @@ class CommandServer {
   void EndSession(ClientSession& session);
   void ServeFrames(const std::shared_ptr<ClientSession>& session);
   bool HandlePayload(const std::shared_ptr<ClientSession>& session, std::string_view payload);
-  void DeclarePlatform(const ClientSession& session, std::string_view value);
+  void DeclarePlatform(ClientSession& session, std::string_view value);
   void DeclareVersion(const std::shared_ptr<ClientSession>& session, std::string_view value);
   void RunClientWriter(const std::shared_ptr<ClientSession>& session);
   void CloseClient(ClientSession& session);

@@ -113,23 +113,9 @@ std::string CutStopReason(const char* reason) {
   if (reason == nullptr || *reason == '\0') return "stopped";
   std::string_view text(reason);
   if (text.size() <= kMaxStopReasonBytes) return std::string(text);
+  // The cut moves back to the start of the character it would split.
   size_t n = kMaxStopReasonBytes;
-  while (n > 0 && IsContinuationByte(text[n])) {
-    size_t start = 0;
-    bool found = false;
-    for (size_t back = 1; back <= 3 && back <= n; ++back) {
-      if (!IsContinuationByte(text[n - back])) {
-        start = n - back;
-        found = true;
-        break;
-      }
-    }
-    if (found) {
-      n = start;
-      break;
-    }
-    n = n >= 4 ? n - 4 : 0;
-  }
+  while (n > 0 && IsContinuationByte(text[n])) --n;
   return std::string(text.substr(0, n));
 }
 

@@ -77,14 +77,10 @@ int32_t StreamController::StartServer(int32_t port) {
     vp8Available = false;
 
     if (encoder) {
-      if (encoder->Initialize(320, 240, 15, 1000)) {
-        h264Available = true;
-        encoder->Shutdown();
-        std::fprintf(stderr, "[VSL] H.264 HW encoder available\n");
-      } else {
-        std::fprintf(stderr, "[VSL] H.264 HW encoder unavailable\n");
-        encoder->Shutdown();
-      }
+      h264Available = encoder->Initialize(320, 240, 15, 1000);
+      encoder->Shutdown();
+      std::fputs(h264Available ? "[VSL] H.264 HW encoder available\n" : "[VSL] H.264 HW encoder unavailable\n",
+                 stderr);
     }
     if (CreateVp8SoftwareEncoder()) {
       vp8Available = true;

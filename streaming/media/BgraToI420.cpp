@@ -7,14 +7,7 @@
 namespace vistrel {
 namespace {
 
-// Plain loops over one row each, with no branch and no aliasing, so that the compiler vectorises them.
-WITH_WIDE_VECTORS void LumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* pixel = bgra + 4 * static_cast<ptrdiff_t>(x);
-    y[x] = LumaOf(pixel[0], pixel[1], pixel[2]);
-  }
-}
-
+// A plain loop over one row, with no branch and no aliasing, so that the compiler vectorises it.
 WITH_WIDE_VECTORS void ChromaRow(const uint8_t* __restrict bgra, uint8_t* __restrict u,
                                  uint8_t* __restrict v, int32_t chromaWidth) {
   for (int32_t i = 0; i < chromaWidth; ++i) {
@@ -32,7 +25,7 @@ void BgraToI420(const uint8_t* bgra, int32_t srcStride, uint8_t* yPlane, int32_t
   const int32_t chromaWidth = (width + 1) / 2;
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* source = bgra + static_cast<ptrdiff_t>(row) * srcStride;
-    LumaRow(source, yPlane + static_cast<ptrdiff_t>(row) * yStride, width);
+    BgraLumaRow(source, yPlane + static_cast<ptrdiff_t>(row) * yStride, width);
     if (row % 2 == 0) {
       const ptrdiff_t chromaRow = row / 2;
       ChromaRow(source, uPlane + chromaRow * uStride, vPlane + chromaRow * vStride, chromaWidth);

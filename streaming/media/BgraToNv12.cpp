@@ -7,26 +7,14 @@
 namespace vistrel {
 namespace {
 
-// One row of luma; a loop of independent pixels, so the compiler vectorises it.
-WITH_WIDE_VECTORS void LumaRow(const uint8_t* __restrict bgra, uint8_t* __restrict y, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* pixel = bgra + 4 * static_cast<ptrdiff_t>(x);
-    y[x] = LumaOf(pixel[0], pixel[1], pixel[2]);
-  }
-}
-
-// One row of chroma from the even pixels of an even row.
+// One row of chroma from the even pixels of an even row; the last column of an odd width starts a
+// block of its own.
 WITH_WIDE_VECTORS void ChromaRow(const uint8_t* __restrict bgra, uint8_t* __restrict uv, int32_t width) {
-  const int32_t pairs = width / 2;
-  for (int32_t i = 0; i < pairs; ++i) {
+  const int32_t blocks = (width + 1) / 2;
+  for (int32_t i = 0; i < blocks; ++i) {
     const uint8_t* pixel = bgra + 8 * static_cast<ptrdiff_t>(i);
     uv[2 * i] = BlueDifferenceOf(pixel[0], pixel[1], pixel[2]);
     uv[2 * i + 1] = RedDifferenceOf(pixel[0], pixel[1], pixel[2]);
-  }
-  if (width & 1) {  // the last column of an odd width starts a block of its own
-    const uint8_t* pixel = bgra + 8 * static_cast<ptrdiff_t>(pairs);
-    uv[2 * pairs] = BlueDifferenceOf(pixel[0], pixel[1], pixel[2]);
-    uv[2 * pairs + 1] = RedDifferenceOf(pixel[0], pixel[1], pixel[2]);
   }
 }
 
@@ -37,7 +25,7 @@ void BgraToNv12(const uint8_t* bgra, int32_t srcStride, uint8_t* nv12, int32_t d
   uint8_t* uvPlane = nv12 + static_cast<ptrdiff_t>(dstStride) * planeHeight;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = bgra + static_cast<ptrdiff_t>(y) * srcStride;
-    LumaRow(row, nv12 + static_cast<ptrdiff_t>(y) * dstStride, width);
+    BgraLumaRow(row, nv12 + static_cast<ptrdiff_t>(y) * dstStride, width);
     if ((y & 1) == 0) ChromaRow(row, uvPlane + static_cast<ptrdiff_t>(y / 2) * dstStride, width);
   }
 }

@@ -35,3 +35,10 @@ inline uint8_t RedDifferenceOf(int16_t b, int16_t g, int16_t r) {
 #else
 #define WITH_WIDE_VECTORS
 #endif
+
+namespace vistrel {
+
+// One row of luma from width BGRA pixels: the same for every converter.
+void BgraLumaRow(const uint8_t* bgra, uint8_t* y, int32_t width);
+
+}  // namespace vistrel

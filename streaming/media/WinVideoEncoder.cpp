@@ -35,6 +35,14 @@ void Log(const char* format, ...) {
 // HRESULTs print as their 32-bit pattern whatever the width of long.
 unsigned long Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
 
+// Only the first few failures of one call are logged, each with how many came before it.
+void LogThinnedFailure(std::atomic<int32_t>& logged, const char* call, HRESULT hr) {
+  const int32_t count = logged;
+  if (count >= kFailureLogLimit) return;
+  Log("[VSL-Encoder] %s failed: 0x%lx (count=%d)\n", call, Hex(hr), count);
+  logged = count + 1;
+}
+
 int32_t EvenAbove(int32_t value) { return static_cast<int32_t>((static_cast<uint32_t>(value) + 1u) & ~1u); }
 
 UINT64 Pack(int32_t high, int32_t low) {
@@ -261,11 +269,7 @@ bool WinVideoEncoder::Encode(const uint8_t* bgra, int32_t srcStride, int32_t wid
   sample->Release();
   buffer->Release();
   if (FAILED(hr)) {
-    int32_t logged = processInputFailureLogs;
-    if (logged < kFailureLogLimit) {
-      Log("[VSL-Encoder] ProcessInput failed: 0x%lx (count=%d)\n", Hex(hr), logged);
-      processInputFailureLogs = logged + 1;
-    }
+    LogThinnedFailure(processInputFailureLogs, "ProcessInput", hr);
     return false;
   }
   DrainOutput(timestampUs);
@@ -292,22 +296,13 @@ void WinVideoEncoder::DrainOutput(int64_t timestampUs) {
     DWORD status = 0;
     HRESULT hr = transform->ProcessOutput(0, 1, &output, &status);
     if (output.pEvents) output.pEvents->Release();
-    if (FAILED(hr)) {
-      if (hr != MF_E_TRANSFORM_NEED_MORE_INPUT) {
-        int32_t logged = processOutputFailureLogs;
-        if (logged < kFailureLogLimit) {
-          Log("[VSL-Encoder] ProcessOutput failed: 0x%lx (count=%d)\n", Hex(hr), logged);
-          processOutputFailureLogs = logged + 1;
-        }
-      }
-      if (output.pSample && output.pSample != ownSample) output.pSample->Release();
-      if (ownSample) ownSample->Release();
-      return;
-    }
-
-    if (output.pSample) Deliver(output.pSample, timestampUs);
+    if (SUCCEEDED(hr) && output.pSample) Deliver(output.pSample, timestampUs);
     if (output.pSample && output.pSample != ownSample) output.pSample->Release();
     if (ownSample) ownSample->Release();
+    if (FAILED(hr)) {
+      if (hr != MF_E_TRANSFORM_NEED_MORE_INPUT) LogThinnedFailure(processOutputFailureLogs, "ProcessOutput", hr);
+      return;
+    }
   }
 }
 

@@ -256,7 +256,8 @@ TEST_F(CordaneTest, ClientsComingAndGoingLeaveNoThreadsBehind) {
   const size_t before = MappedKiB();
   // Each thread kept after it has ended would hold its whole stack until Stop.
   for (int i = 0; i < 100; ++i) visit();
-  EXPECT_LT(MappedKiB() - before, 256u * 1024) << "KiB mapped for 100 short visits";
+  // Compared without subtracting: the mapping may also shrink, which an unsigned difference would wrap.
+  EXPECT_LT(MappedKiB(), before + 256u * 1024) << "KiB mapped after 100 short visits";
 }
 
 }  // namespace
