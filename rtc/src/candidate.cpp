@@ -1,4 +1,5 @@
 #include "candidate.hpp"
+#include "text.hpp"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -14,16 +15,7 @@ namespace rtc {
 
 namespace {
 
-bool IsNumber(const string &text) {
-	return !text.empty() && text.size() <= 10 &&
-	       std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-string Lower(string text) {
-	std::transform(text.begin(), text.end(), text.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-	return text;
-}
+bool IsNumber(const string &text) { return text.size() <= 10 && impl::IsDigits(text); }
 
 } // namespace
 
@@ -67,14 +59,14 @@ void Candidate::parse(string candidate) {
 
 	std::getline(in >> std::ws, mTail);
 
-	const string type = Lower(mTypeString);
+	const string type = impl::Lower(mTypeString);
 	mType = type == "host"    ? Type::Host
 	        : type == "srflx" ? Type::ServerReflexive
 	        : type == "prflx" ? Type::PeerReflexive
 	        : type == "relay" ? Type::Relayed
 	                          : Type::Unknown;
 
-	const string transport = Lower(mTransportString);
+	const string transport = impl::Lower(mTransportString);
 	if (transport == "udp") {
 		mTransportType = TransportType::Udp;
 	} else if (transport == "tcp") {
@@ -153,7 +145,7 @@ Candidate::operator string() const { return "a=" + candidate(); }
 
 bool Candidate::operator==(const Candidate &other) const {
 	return mFoundation == other.mFoundation && mComponent == other.mComponent &&
-	       Lower(mTransportString) == Lower(other.mTransportString) && mNode == other.mNode &&
+	       impl::Lower(mTransportString) == impl::Lower(other.mTransportString) && mNode == other.mNode &&
 	       mService == other.mService && mTypeString == other.mTypeString;
 }
 

@@ -1,4 +1,5 @@
 #include "configuration.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -15,16 +16,8 @@ constexpr uint16_t kDefaultTlsPort = 5349;
 	throw std::invalid_argument("Invalid ICE server URL \"" + url + "\": " + why);
 }
 
-string Lower(string_view text) {
-	string out(text);
-	std::transform(out.begin(), out.end(), out.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-	return out;
-}
-
 optional<uint16_t> ParsePort(string_view text) {
-	if (text.empty() || text.size() > 5 ||
-	    !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+	if (text.size() > 5 || !impl::IsDigits(text))
 		return nullopt;
 	const unsigned long value = std::stoul(string(text));
 	if (value == 0 || value > 65535)
@@ -73,7 +66,7 @@ IceServer::IceServer(const string &url) {
 	bool secure = false;
 	type = Type::Stun;
 	if (const auto colon = rest.find(':'); colon != string_view::npos) {
-		const string scheme = Lower(rest.substr(0, colon));
+		const string scheme = impl::Lower(rest.substr(0, colon));
 		const bool known = scheme == "stun" || scheme == "turn" || scheme == "turns";
 		if (known) {
 			type = scheme == "stun" ? Type::Stun : Type::Turn;
@@ -88,7 +81,7 @@ IceServer::IceServer(const string &url) {
 
 	optional<string> transport;
 	if (const auto query = rest.find('?'); query != string_view::npos) {
-		const string parameter = Lower(rest.substr(query + 1));
+		const string parameter = impl::Lower(rest.substr(query + 1));
 		if (parameter.rfind("transport=", 0) != 0)
 			Reject(url, "unknown parameter \"" + parameter + "\"");
 		transport = parameter.substr(10);

@@ -187,15 +187,8 @@ bool DataChannelCore::markClosed() {
 	return previous != State::Closed;
 }
 
-void DataChannelCore::handleRemoteReset() {
-	if (!markClosed())
-		return;
-	const auto [sctp, id] = link();
-	// Closing is both directions: answer the remote reset with ours.
-	if (sctp && id)
-		sctp->resetStream(*id);
-	mEvents->triggerClosed();
-}
+// Closing is both directions: the remote reset is answered with ours.
+void DataChannelCore::handleRemoteReset() { close(); }
 
 void DataChannelCore::handleTransportClosed() {
 	if (markClosed())
@@ -241,8 +234,7 @@ bool DataChannelCore::send(message_variant data) {
 }
 
 void DataChannelCore::close() {
-	const State previous = mState.exchange(State::Closed);
-	if (previous == State::Closed)
+	if (!markClosed())
 		return;
 	const auto [sctp, id] = link();
 	if (sctp && id)

@@ -67,8 +67,8 @@ public:
 
 private:
 	void open();
-	bool markClosed();
-	std::pair<shared_ptr<SctpTransport>, optional<uint16_t>> link() const; // true for the call that closed it
+	bool markClosed(); // true for the call that closed it
+	std::pair<shared_ptr<SctpTransport>, optional<uint16_t>> link() const;
 
 	shared_ptr<ChannelEvents> mEvents;
 	const string mLabel, mProtocol;

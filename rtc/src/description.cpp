@@ -1,4 +1,5 @@
 #include "description.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -25,13 +26,6 @@ std::pair<string_view, string_view> SplitAttribute(string_view attr) {
 	return {attr.substr(0, colon), attr.substr(colon + 1)};
 }
 
-string Lower(string_view text) {
-	string out(text);
-	std::transform(out.begin(), out.end(), out.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-	return out;
-}
-
 std::vector<string> SplitLines(const string &sdp) {
 	std::vector<string> lines;
 	std::istringstream in(sdp);
@@ -51,16 +45,13 @@ void CheckLine(const string &line) {
 }
 
 int ParseInt(string_view text, const char *what) {
-	if (text.empty() || text.size() > 9 ||
-	    !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+	if (text.size() > 9 || !impl::IsDigits(text))
 		throw std::invalid_argument(string("Invalid SDP ") + what + ": \"" + string(text) + "\"");
 	return std::stoi(string(text));
 }
 
 uint64_t ParseUnsigned32(string_view text, const char *what) {
-	if (text.empty() || text.size() > 10 ||
-	    !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-	    std::stoull(string(text)) > 0xFFFFFFFFull)
+	if (text.size() > 10 || !impl::IsDigits(text) || std::stoull(string(text)) > 0xFFFFFFFFull)
 		throw std::invalid_argument(string("Invalid SDP ") + what + ": \"" + string(text) + "\"");
 	return std::stoull(string(text));
 }
@@ -121,7 +112,7 @@ optional<CertificateFingerprint> ParseFingerprint(string_view value) {
 	const auto space = value.find(' ');
 	if (space == string_view::npos)
 		return nullopt;
-	const string name = Lower(value.substr(0, space));
+	const string name = impl::Lower(value.substr(0, space));
 	CertificateFingerprint fingerprint;
 	if (name == "sha-1")
 		fingerprint.algorithm = CertificateFingerprint::Algorithm::Sha1;
@@ -426,7 +417,7 @@ void Description::Media::removeRtpMap(int payloadType) {
 void Description::Media::removeFormat(const string &format) {
 	std::vector<int> matching;
 	for (const auto &[pt, map] : mRtpMaps)
-		if (Lower(map.format) == Lower(format))
+		if (impl::Lower(map.format) == impl::Lower(format))
 			matching.push_back(pt);
 	for (int pt : matching)
 		removeRtpMap(pt);
@@ -969,7 +960,7 @@ const Description::Application *Description::application() const { return mAppli
 Description::Application *Description::application() { return mApplication.get(); }
 
 Description::Type Description::stringToType(const string &typeString) {
-	const string type = Lower(typeString);
+	const string type = impl::Lower(typeString);
 	if (type == "offer")
 		return Type::Offer;
 	if (type == "answer")

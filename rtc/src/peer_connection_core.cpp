@@ -176,12 +176,10 @@ optional<Description> PeerConnectionCore::remoteDescription() const {
 }
 
 size_t PeerConnectionCore::remoteMaxMessageSizeLocked() const {
-	if (mRemote && mRemote->application())
-		if (auto size = mRemote->application()->maxMessageSize(); size && *size > 0)
-			return *size;
 	// An announced 0 means no limit; an absent attribute means the historical 64 KiB.
-	if (mRemote && mRemote->application() && mRemote->application()->maxMessageSize())
-		return std::numeric_limits<size_t>::max();
+	if (mRemote && mRemote->application())
+		if (auto size = mRemote->application()->maxMessageSize())
+			return *size > 0 ? *size : std::numeric_limits<size_t>::max();
 	return DEFAULT_REMOTE_MAX_MESSAGE_SIZE;
 }
 
@@ -208,7 +206,7 @@ optional<string> PeerConnectionCore::remoteFingerprint() const {
 	return mDtls ? mDtls->remoteFingerprint() : nullopt;
 }
 
-void PeerConnectionCore::applyLocalCredentials(Description &, const LocalDescriptionInit &init) {
+void PeerConnectionCore::applyLocalCredentials(const LocalDescriptionInit &init) {
 	if (init.iceUfrag || init.icePwd) {
 		if (!init.iceUfrag || !init.icePwd)
 			throw std::invalid_argument("Local ICE credentials need both ufrag and pwd");
@@ -239,9 +237,8 @@ Description SessionSkeleton(Description::Type type, Description::Role role, cons
 } // namespace
 
 Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
-	Description offer("", Description::Type::Offer);
-	applyLocalCredentials(offer, init);
-	offer = SessionSkeleton(Description::Type::Offer, Description::Role::ActPass, mIce->localUfrag(),
+	applyLocalCredentials(init);
+	Description offer = SessionSkeleton(Description::Type::Offer, Description::Role::ActPass, mIce->localUfrag(),
 	                        mIce->localPwd(), mCertificate->fingerprint());
 	for (const auto &track : mTracks)
 		offer.addMedia(track.core->description());
@@ -258,8 +255,7 @@ Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
 }
 
 Description PeerConnectionCore::buildAnswer(const Description &remote, const LocalDescriptionInit &init) {
-	Description placeholder("", Description::Type::Answer);
-	applyLocalCredentials(placeholder, init);
+	applyLocalCredentials(init);
 	// Taking the DTLS client role when offered the choice starts the handshake one trip earlier.
 	const auto role = remote.role() == Description::Role::Active ? Description::Role::Passive
 	                                                             : Description::Role::Active;
@@ -276,11 +272,8 @@ Description PeerConnectionCore::buildAnswer(const Description &remote, const Loc
 				        localMaxMessageSizeAnnounced());
 				    answer.addMedia(std::move(application));
 			    } else {
-				    const auto track = std::find_if(mTracks.begin(), mTracks.end(), [&](const TrackEntry &t) {
-					    return t.core->mid() == entry->mid();
-				    });
-				    Description::Media media =
-				        track != mTracks.end() ? track->core->description() : entry->reciprocate();
+				    const TrackEntry *track = findTrackLocked(entry->mid());
+				    Description::Media media = track ? track->core->description() : entry->reciprocate();
 				    if (entry->isRemoved())
 					    media.markRemoved();
 				    answer.addMedia(std::move(media));
@@ -406,9 +399,7 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 			const auto *const *media = std::get_if<const Description::Media *>(&entry);
 			if (!media || (*media)->isRemoved())
 				continue;
-			const string mid = (*media)->mid();
-			if (std::any_of(mTracks.begin(), mTracks.end(),
-			                [&](const TrackEntry &t) { return t.core->mid() == mid; }))
+			if (findTrackLocked((*media)->mid()))
 				continue;
 			auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(),
 			                                        (*media)->reciprocate());
@@ -528,15 +519,20 @@ shared_ptr<Track> PeerConnectionCore::addTrack(Description::Media description) {
 	std::lock_guard lock(mMutex);
 	if (mClosed)
 		throw std::logic_error("Peer connection is closed");
-	for (auto &track : mTracks)
-		if (track.core->mid() == description.mid()) {
-			track.core->setDescription(std::move(description));
-			return track.handle;
-		}
+	if (TrackEntry *track = findTrackLocked(description.mid())) {
+		track->core->setDescription(std::move(description));
+		return track->handle;
+	}
 	auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(), std::move(description));
 	TrackEntry entry{std::make_shared<Track>(core), core};
 	mTracks.push_back(entry);
 	return entry.handle;
+}
+
+PeerConnectionCore::TrackEntry *PeerConnectionCore::findTrackLocked(const string &mid) {
+	const auto it =
+	    std::find_if(mTracks.begin(), mTracks.end(), [&](const TrackEntry &t) { return t.core->mid() == mid; });
+	return it != mTracks.end() ? &*it : nullptr;
 }
 
 optional<uint16_t> PeerConnectionCore::nextStreamLocked(bool client) const {

@@ -91,7 +91,7 @@ private:
 
 	Description buildOffer(const LocalDescriptionInit &init);
 	Description buildAnswer(const Description &remote, const LocalDescriptionInit &init);
-	void applyLocalCredentials(Description &description, const LocalDescriptionInit &init);
+	void applyLocalCredentials(const LocalDescriptionInit &init);
 	void startTransports();
 	optional<uint16_t> nextStreamLocked(bool client) const;
 	size_t remoteMaxMessageSizeLocked() const;
@@ -147,6 +147,7 @@ private:
 	std::vector<ChannelEntry> mUnassignedChannels;  // waiting for the DTLS role
 	bool mWantsApplication = false;
 	std::vector<TrackEntry> mTracks; // in the order of their sections
+	TrackEntry *findTrackLocked(const string &mid); // with mMutex held; null when no track has it
 	shared_ptr<SrtpSession> mSrtp;
 	std::vector<MediaRoute> mMediaRoutes; // of mMediaTracks, for what arrives
 	std::vector<shared_ptr<TrackCore>> mMediaTracks;

@@ -51,7 +51,7 @@ RtpPacketizer::~RtpPacketizer() = default;
 void RtpPacketizer::outgoing(message_vector &messages, const message_callback &) {
 	for (auto &message : messages)
 		if (message && message->type == Message::Binary)
-			message = packetize(std::make_shared<binary>(*message), false);
+			message = packetize(message, false); // read in place: the packet is a new message
 }
 
 message_ptr RtpPacketizer::packetize(shared_ptr<binary> payload, bool mark) {
