@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "ScopedTmpdir.h"
+#include "scoped_tmpdir.h"
 #include "Tessock.h"
-#include "UnixPipeServer.h"
+#include "unix_pipe_server.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <rtc/rtcpnackresponder.hpp>
 #include <rtc/rtcpsrreporter.hpp>
 
-#include "SyntheticH264.h"
+#include "synthetic_h264.h"
 #include "srtp_session.hpp"
 
 #include <arpa/inet.h>

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "BenchFrames.h"
-#include "media/BgraToI420.h"
+#include "bench_frames.h"
+#include "media/bgra_to_i420.h"
 
 namespace {
 

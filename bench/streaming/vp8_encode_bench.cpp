@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "BenchFrames.h"
-#include "media/BgraToI420.h"
-#include "media/MediaFactories.h"
-#include "media/Vp8SoftwareEncoder.h"
+#include "bench_frames.h"
+#include "media/bgra_to_i420.h"
+#include "media/media_factories.h"
+#include "media/vp8_software_encoder.h"
 
 namespace {
 

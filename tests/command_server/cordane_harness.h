@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Cordane.h"
-#include "LoadedLibrary.h"
+#include "loaded_library.h"
 
 namespace cordane_test {
 

@@ -1,9 +1,9 @@
 #include "media_peer.h"
 
-#include "OpusTone.h"
-#include "SyntheticH264.h"
-#include "SyntheticVp8.h"
-#include "Vp8TestPacketizer.h"
+#include "opus_tone.h"
+#include "synthetic_h264.h"
+#include "synthetic_vp8.h"
+#include "vp8_test_packetizer.h"
 #include "rtcp.hpp"
 
 #include <condition_variable>

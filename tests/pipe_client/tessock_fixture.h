@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "LoadedLibrary.h"
-#include "ScopedTmpdir.h"
-#include "UnixPipeServer.h"
+#include "loaded_library.h"
+#include "scoped_tmpdir.h"
+#include "unix_pipe_server.h"
 
 using namespace std::chrono_literals;
 

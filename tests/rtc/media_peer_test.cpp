@@ -1,7 +1,7 @@
 // Media between two peers in one process: SRTP keyed from DTLS, both tracks bundled on one
 // transport, sender reports, NACKs answered, key-frame and bitrate requests.
-#include "PeerPair.h"
-#include "SyntheticH264.h"
+#include "peer_pair.h"
+#include "synthetic_h264.h"
 #include "rtcp.hpp"
 
 #include <rtc/rtc.hpp>

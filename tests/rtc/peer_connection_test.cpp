@@ -1,6 +1,6 @@
 // Two peers in one process, connected through a network namespace of the test's own.
-#include "LayerThreads.h"
-#include "PeerPair.h"
+#include "layer_threads.h"
+#include "peer_pair.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

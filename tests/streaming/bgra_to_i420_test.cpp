@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "media/BgraToI420.h"
+#include "media/bgra_to_i420.h"
 
 namespace vistrel {
 namespace {

@@ -1,7 +1,7 @@
 // Codec selection from the preference and the two start-up probes.
 #include <gtest/gtest.h>
 
-#include "CodecSelection.h"
+#include "codec_selection.h"
 
 namespace vistrel {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "ControlHttpServer.h"
-#include "LoopbackTools.h"
+#include "control_http_server.h"
+#include "loopback_tools.h"
 
 namespace vistrel {
 namespace {

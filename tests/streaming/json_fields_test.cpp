@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "JsonFields.h"
+#include "json_fields.h"
 
 namespace vistrel {
 namespace {

@@ -1,7 +1,7 @@
 // Which Host header values the control API answers.
 #include <gtest/gtest.h>
 
-#include "LoopbackHost.h"
+#include "loopback_host.h"
 
 namespace vistrel {
 namespace {

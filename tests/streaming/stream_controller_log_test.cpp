@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "StreamController.h"
+#include "stream_controller.h"
 
 namespace vistrel {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "LoadedLibrary.h"
-#include "LoopbackTools.h"
+#include "loaded_library.h"
+#include "loopback_tools.h"
 #include "Vistrel.h"
 #include "winapi/sim/mediafoundation.h"
 

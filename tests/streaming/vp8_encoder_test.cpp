@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "media/MediaFactories.h"
-#include "media/Vp8SoftwareEncoder.h"
+#include "media/media_factories.h"
+#include "media/vp8_software_encoder.h"
 
 namespace vistrel {
 namespace {

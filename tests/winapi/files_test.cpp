@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ScopedTmpdir.h"
+#include "scoped_tmpdir.h"
 #include "winapi/io.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "ScopedTmpdir.h"
-#include "UnixPipeServer.h"
+#include "scoped_tmpdir.h"
+#include "unix_pipe_server.h"
 #include "winapi/pipes.h"
 #include "winapi/sync.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "BenchFrames.h"
-#include "media/BgraToNv12.h"
+#include "bench_frames.h"
+#include "media/bgra_to_nv12.h"
 
 namespace {
 

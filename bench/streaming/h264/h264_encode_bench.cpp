@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "BenchFrames.h"
-#include "media/WinVideoEncoder.h"
+#include "bench_frames.h"
+#include "media/win_video_encoder.h"
 
 namespace {
 

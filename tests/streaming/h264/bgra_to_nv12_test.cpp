@@ -1,4 +1,4 @@
-#include "media/BgraToNv12.h"
+#include "media/bgra_to_nv12.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "H264TestSupport.h"
+#include "h264_test_support.h"
 
 namespace vistrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "H264TestSupport.h"
+#include "h264_test_support.h"
 #include "winapi/sim/mediafoundation.h"
 
 namespace vistrel {

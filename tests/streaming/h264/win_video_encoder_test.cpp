@@ -1,13 +1,13 @@
 // Negotiation, strides, start-up and the failure lines of the encoder, over transforms that tests
 // register around the default one.
-#include "media/WinVideoEncoder.h"
+#include "media/win_video_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "H264TestSupport.h"
-#include "media/MediaFactories.h"
+#include "h264_test_support.h"
+#include "media/media_factories.h"
 #include "winapi/sim/mediafoundation.h"
 
 namespace vistrel {

@@ -1,12 +1,12 @@
-#include "media/WinVideoEncoder.h"
+#include "media/win_video_encoder.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "media/BgraToNv12.h"
-#include "media/MediaFactories.h"
+#include "media/bgra_to_nv12.h"
+#include "media/media_factories.h"
 #include "winapi/codecapi.h"
 
 namespace vistrel {

@@ -1,5 +1,5 @@
 // Stands in for the input injector until it is built: events are dropped.
-#include "media/MediaFactories.h"
+#include "media/media_factories.h"
 
 namespace vistrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "CodecSelection.h"
+#include "codec_selection.h"
 
 namespace vistrel {
 

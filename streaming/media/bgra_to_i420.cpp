@@ -1,8 +1,8 @@
-#include "BgraToI420.h"
+#include "bgra_to_i420.h"
 
 #include <cstddef>
 
-#include "media/Bt601.h"
+#include "media/bt601.h"
 
 namespace vistrel {
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ServerCallbacks.h"
+#include "server_callbacks.h"
 
 namespace vistrel {
 

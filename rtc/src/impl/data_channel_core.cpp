@@ -1,4 +1,4 @@
-#include "datachannel_core.hpp"
+#include "data_channel_core.hpp"
 #include "log.hpp"
 
 #include <arpa/inet.h>

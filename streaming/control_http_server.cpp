@@ -1,4 +1,4 @@
-#include "ControlHttpServer.h"
+#include "control_http_server.h"
 
 #include <httplib.h>
 
@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 
-#include "LoopbackHost.h"
+#include "loopback_host.h"
 
 namespace vistrel {
 

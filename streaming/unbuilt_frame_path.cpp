@@ -1,5 +1,5 @@
 // Stands in for the frame path until it is built: every pushed frame is refused.
-#include "StreamController.h"
+#include "stream_controller.h"
 
 namespace vistrel {
 

@@ -1,10 +1,10 @@
-#include "StreamController.h"
+#include "stream_controller.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "CodecSelection.h"
-#include "media/MediaFactories.h"
+#include "codec_selection.h"
+#include "media/media_factories.h"
 
 namespace vistrel {
 

@@ -1,5 +1,5 @@
 // Stands in for the WebRTC session until it is built: there is no peer to talk to.
-#include "StreamController.h"
+#include "stream_controller.h"
 
 namespace vistrel {
 

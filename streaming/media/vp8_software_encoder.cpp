@@ -1,12 +1,12 @@
-#include "media/Vp8SoftwareEncoder.h"
+#include "media/vp8_software_encoder.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
 
-#include "media/BgraToI420.h"
-#include "media/MediaFactories.h"
+#include "media/bgra_to_i420.h"
+#include "media/media_factories.h"
 
 namespace vistrel {
 

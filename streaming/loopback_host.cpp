@@ -1,4 +1,4 @@
-#include "LoopbackHost.h"
+#include "loopback_host.h"
 
 #include <algorithm>
 #include <cctype>

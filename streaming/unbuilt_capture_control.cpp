@@ -1,6 +1,6 @@
 // Stands in for capture control and the host's handshakes until they are built: no capture starts,
 // so nothing is ever posted to a mailbox and no control callback of theirs is offered.
-#include "StreamController.h"
+#include "stream_controller.h"
 
 namespace vistrel {
 

@@ -1,5 +1,5 @@
 // Stands in for the window list until it is built: the host's list is refused.
-#include "StreamController.h"
+#include "stream_controller.h"
 
 namespace vistrel {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "media/IVideoEncoder.h"
+#include "media/video_encoder.h"
 
 namespace vistrel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/WinVideoEncoder.h"
+#include "media/win_video_encoder.h"
 
 namespace vistrel::test {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "media/ICaptureSource.h"
-#include "media/IInputInjector.h"
-#include "media/IVideoEncoder.h"
+#include "media/capture_source.h"
+#include "media/input_injector.h"
+#include "media/video_encoder.h"
 
 namespace vistrel {
 

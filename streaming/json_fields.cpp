@@ -1,4 +1,4 @@
-#include "JsonFields.h"
+#include "json_fields.h"
 
 #include <climits>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "media/IVideoEncoder.h"
+#include "media/video_encoder.h"
 #include "winapi/mftransform.h"
 
 namespace vistrel {

@@ -4,7 +4,7 @@
 
 #include <wels/codec_api.h>
 
-#include "SyntheticPicture.h"
+#include "synthetic_picture.h"
 
 #include <cstddef>
 #include <cstdint>

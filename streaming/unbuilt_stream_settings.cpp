@@ -1,5 +1,5 @@
 // Stands in for the stream settings and diagnostics until they are built.
-#include "StreamController.h"
+#include "stream_controller.h"
 
 namespace vistrel {
 

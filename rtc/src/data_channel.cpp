@@ -1,5 +1,5 @@
 #include "datachannel.hpp"
-#include "datachannel_core.hpp"
+#include "data_channel_core.hpp"
 
 namespace rtc {
 

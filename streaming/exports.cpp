@@ -1,6 +1,6 @@
 // The C exports: each reaches the process-wide controller, calls one method and turns any exception
 // into the export's failure value.
-#include "StreamController.h"
+#include "stream_controller.h"
 #include "Vistrel.h"
 
 using vistrel::StreamController;

@@ -3,7 +3,7 @@
 #include "callback_queue.hpp"
 #include "certificate.hpp"
 #include "common.hpp"
-#include "datachannel_core.hpp"
+#include "data_channel_core.hpp"
 #include "dtls_transport.hpp"
 #include "ice_transport.hpp"
 #include "media_router.hpp"

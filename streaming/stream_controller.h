@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ControlHttpServer.h"
-#include "ServerCallbacks.h"
+#include "control_http_server.h"
+#include "server_callbacks.h"
 #include "Vistrel.h"
-#include "media/ICaptureSource.h"
-#include "media/IInputInjector.h"
-#include "media/IVideoEncoder.h"
+#include "media/capture_source.h"
+#include "media/input_injector.h"
+#include "media/video_encoder.h"
 
 // Lets g++ and clang check Log's format strings; other compilers take the plain declaration.
 #if defined(__GNUC__)

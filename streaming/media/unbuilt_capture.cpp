@@ -1,5 +1,5 @@
 // Stands in for the window and region capture until it is built: nothing can be captured.
-#include "media/MediaFactories.h"
+#include "media/media_factories.h"
 
 namespace vistrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
-#include "SyntheticPicture.h"
+#include "synthetic_picture.h"
 
 #include <cstddef>
 #include <stdexcept>

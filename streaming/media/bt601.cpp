@@ -1,4 +1,4 @@
-#include "media/Bt601.h"
+#include "media/bt601.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
-#include "media/BgraToNv12.h"
+#include "media/bgra_to_nv12.h"
 
 #include <cstddef>
 
-#include "media/Bt601.h"
+#include "media/bt601.h"
 
 namespace vistrel {
 namespace {
