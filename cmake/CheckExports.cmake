@@ -15,7 +15,8 @@ list(REMOVE_DUPLICATES exported)
 list(SORT exported)
 
 file(READ ${HEADER} header_text)
-string(REGEX MATCHALL "[A-Z]+_API[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" decls "${header_text}")
+# Only lines that begin with the macro: its own #define lines hold "(" too.
+string(REGEX MATCHALL "\n[A-Z]+_API[^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" decls "${header_text}")
 set(declared "")
 foreach(decl ${decls})
   string(REGEX REPLACE ".*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${decl}")

@@ -128,7 +128,8 @@ void CommandServer::ServeFrames(const std::shared_ptr<ClientSession>& session) {
   }
 }
 
-bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session, std::string_view payload) {
+bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
+                                  std::string_view payload) {
   const std::string_view trimmed = TrimWhiteSpace(payload);
   if (trimmed == "ping") {
     std::lock_guard lock(session->sendMutex);
@@ -161,12 +162,15 @@ void CommandServer::DeclarePlatform(ClientSession& session, std::string_view val
   session.platform = std::move(platform);
 }
 
-void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session, std::string_view value) {
+void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session,
+                                   std::string_view value) {
   const int32_t version = ParseClientVersion(TrimWhiteSpace(value));
   session->clientVersion.exchange(version);
   LogMessage("Client session " + session->endpoint + " version: " + std::to_string(version));
   bool notStarted = false;
-  if (version < kNotifiedVersion || !session->writerStarted.compare_exchange_strong(notStarted, true)) return;
+  if (version < kNotifiedVersion ||
+      !session->writerStarted.compare_exchange_strong(notStarted, true))
+    return;
   try {
     writerThreads.Start([this, session] { RunClientWriter(session); });
   } catch (const std::exception&) {
@@ -246,8 +250,8 @@ bool CommandServer::GetClientsJson(char* buffer, int32_t capacity, int32_t* leng
     const Entry& e = entries[i];
     if (i > 0) text += ',';
     text += R"({"id":)" + std::to_string(e.id) + R"(,"endpoint":")" + EscapeJsonString(e.endpoint) +
-            R"(","platform":")" + EscapeJsonString(e.platform) +
-            R"(","version":)" + std::to_string(e.version) + "}";
+            R"(","platform":")" + EscapeJsonString(e.platform) + R"(","version":)" +
+            std::to_string(e.version) + "}";
   }
   text += "]}";
   *length = static_cast<int32_t>(text.size());

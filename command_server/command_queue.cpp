@@ -15,7 +15,8 @@ constexpr auto kDispatcherWait = std::chrono::milliseconds(100);
 // True when the command was there.
 template <class Queue>
 bool EraseFirst(Queue& queue, uint64_t commandId) {
-  auto it = std::find_if(queue.begin(), queue.end(), [&](const QueuedCommand& c) { return c.commandId == commandId; });
+  auto it = std::find_if(queue.begin(), queue.end(),
+                         [&](const QueuedCommand& c) { return c.commandId == commandId; });
   if (it == queue.end()) return false;
   queue.erase(it);
   return true;
@@ -35,7 +36,8 @@ void CommandServer::QueueCommand(const std::shared_ptr<ClientSession>& session, 
   commandQueue.push_back(QueuedCommand{commandId, std::move(payload)});
 }
 
-bool CommandServer::TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity, int32_t* length) {
+bool CommandServer::TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity,
+                                      int32_t* length) {
   if (commandId == nullptr || buffer == nullptr || length == nullptr || capacity <= 0) return false;
   std::lock_guard lock(queueMutex);
   if (paused.load() || commandQueue.empty()) return false;
@@ -61,7 +63,8 @@ bool CommandServer::TryBeginCommand(uint64_t commandId) {
 }
 
 bool CommandServer::EnqueueResponse(uint64_t commandId, const char* data, int32_t length) {
-  if (commandId == 0 || data == nullptr || length < 1 || length > maxMessageBytes.load()) return false;
+  if (commandId == 0 || data == nullptr || length < 1 || length > maxMessageBytes.load())
+    return false;
   RemoveQueuedCommand(commandId);
   std::string text(data, static_cast<size_t>(length));
   {
@@ -94,7 +97,8 @@ void CommandServer::RunResponseDispatcher() {
       // Stop is seen within one wait even without a wake; responses still waiting are handled first.
       while (responses.empty()) {
         if (!running.load()) return;
-        responseCv.wait_for(lock, kDispatcherWait, [&] { return !responses.empty() || !running.load(); });
+        responseCv.wait_for(lock, kDispatcherWait,
+                            [&] { return !responses.empty() || !running.load(); });
       }
       response = std::move(responses.front());
       responses.pop_front();
@@ -121,7 +125,8 @@ void CommandServer::DispatchResponse(QueuedResponse response) {
 }
 
 bool CommandServer::NotifyAll(const char* data, int32_t length) {
-  if (!running.load() || data == nullptr || length <= 0 || length > maxMessageBytes.load()) return false;
+  if (!running.load() || data == nullptr || length <= 0 || length > maxMessageBytes.load())
+    return false;
   const std::vector<std::shared_ptr<ClientSession>> snapshot = SnapshotClients();
   if (snapshot.empty()) return false;
   const std::string message(data, static_cast<size_t>(length));

@@ -31,8 +31,8 @@ class CommandServer {
   CommandServer(const CommandServer&) = delete;
   CommandServer& operator=(const CommandServer&) = delete;
 
-  int32_t Start(int32_t port, int32_t maxMessageBytes, std::string statusFilePath, std::string projectPath,
-                int32_t streamPort);
+  int32_t Start(int32_t port, int32_t maxMessageBytes, std::string statusFilePath,
+                std::string projectPath, int32_t streamPort);
   void Stop(const char* reason, bool stopProxy);
   bool IsRunning() const { return running.load(); }
   int32_t BoundPort() const { return boundPort.load(std::memory_order_relaxed); }
@@ -67,7 +67,8 @@ class CommandServer {
   std::string ProjectRoot();
 
   // Command queue and responses.
-  void QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload, std::string requestId);
+  void QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
+                    std::string requestId);
   void RemoveQueuedCommand(uint64_t commandId);
   void DropPendingForClient(uint64_t sessionId);
   void RunResponseDispatcher();

@@ -34,11 +34,11 @@ int32_t AsInt(bool value) { return value ? 1 : 0; }
 
 }  // namespace
 
-int32_t CDT_StartBridge(int32_t port, int32_t maxMessageBytes, const char* statusFilePath, const char* projectPath,
-                        int32_t, int32_t streamPort) {
+int32_t CDT_StartBridge(int32_t port, int32_t maxMessageBytes, const char* statusFilePath,
+                        const char* projectPath, int32_t, int32_t streamPort) {
   return Guarded<int32_t>(-2, [&](CommandServer& server) {
-    return server.Start(port, maxMessageBytes, statusFilePath ? statusFilePath : "", projectPath ? projectPath : "",
-                        streamPort);
+    return server.Start(port, maxMessageBytes, statusFilePath ? statusFilePath : "",
+                        projectPath ? projectPath : "", streamPort);
   });
 }
 
@@ -76,14 +76,16 @@ int32_t CDT_GetClientsJson(char* buffer, int32_t capacity, int32_t* length) {
   });
 }
 
-int32_t CDT_TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity, int32_t* length) {
+int32_t CDT_TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity,
+                              int32_t* length) {
   return Guarded<int32_t>(0, [&](CommandServer& server) {
     return AsInt(server.TryDequeueCommand(commandId, buffer, capacity, length));
   });
 }
 
 int32_t CDT_TryBeginCommand(uint64_t commandId) {
-  return Guarded<int32_t>(0, [&](CommandServer& server) { return AsInt(server.TryBeginCommand(commandId)); });
+  return Guarded<int32_t>(
+      0, [&](CommandServer& server) { return AsInt(server.TryBeginCommand(commandId)); });
 }
 
 int32_t CDT_EnqueueResponse(uint64_t commandId, const char* data, int32_t length) {
@@ -93,7 +95,8 @@ int32_t CDT_EnqueueResponse(uint64_t commandId, const char* data, int32_t length
 }
 
 int32_t CDT_NotifyAll(const char* data, int32_t length) {
-  return Guarded<int32_t>(0, [&](CommandServer& server) { return AsInt(server.NotifyAll(data, length)); });
+  return Guarded<int32_t>(
+      0, [&](CommandServer& server) { return AsInt(server.NotifyAll(data, length)); });
 }
 
 void CDT_PauseManagedCommandProcessing(void) {

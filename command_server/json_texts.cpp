@@ -8,7 +8,9 @@ namespace {
 using nlohmann::json;
 
 // One complete JSON text, strictly: errors as exceptions, no comments.
-json ParseStrict(std::string_view text) { return json::parse(text.begin(), text.end(), nullptr, true, false); }
+json ParseStrict(std::string_view text) {
+  return json::parse(text.begin(), text.end(), nullptr, true, false);
+}
 
 // The serializer recurses once per level of nesting, so a text nested deeper than this is left as it
 // is rather than rewritten on a thread's bounded stack.
@@ -25,7 +27,9 @@ json ParseStrictForRewrite(const std::string& text) {
 }
 
 // Compact, keys sorted, raw UTF-8, invalid UTF-8 an error.
-std::string DumpCompact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::strict); }
+std::string DumpCompact(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::strict);
+}
 
 }  // namespace
 
@@ -75,7 +79,9 @@ std::optional<std::string> BuildProjectRootReply(const std::string& projectRoot)
     json reply = {{"success", true},
                   {"message", "Command executed successfully"},
                   {"data",
-                   {{"success", true}, {"message", "Project root resolved."}, {"data", {{"projectRoot", projectRoot}}}}}};
+                   {{"success", true},
+                    {"message", "Project root resolved."},
+                    {"data", {{"projectRoot", projectRoot}}}}}};
     return DumpCompact(reply);
   } catch (const json::exception&) {
     return std::nullopt;

@@ -36,8 +36,8 @@ CommandServer& CommandServer::Instance() {
 // every one of them before the code they run goes away.
 CommandServer::~CommandServer() { Stop(nullptr, false); }
 
-int32_t CommandServer::Start(int32_t port, int32_t maxBytes, std::string newStatusFilePath, std::string newProjectPath,
-                             int32_t newStreamPort) {
+int32_t CommandServer::Start(int32_t port, int32_t maxBytes, std::string newStatusFilePath,
+                             std::string newProjectPath, int32_t newStreamPort) {
   // A Start that comes while a Stop is still tearing down waits for that Stop to finish.
   std::lock_guard lifecycle(lifecycleMutex);
   std::unique_lock lock(startStopMutex);
@@ -48,7 +48,8 @@ int32_t CommandServer::Start(int32_t port, int32_t maxBytes, std::string newStat
   SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) return -2;
   DWORD v6Only = 0;
-  setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&v6Only), sizeof v6Only);
+  setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&v6Only),
+             sizeof v6Only);
 
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;

@@ -27,7 +27,8 @@ void ThreadRoster::JoinFinished() {
     done.swap(finished);
   }
   for (std::thread::id id : done) {
-    auto it = std::find_if(threads.begin(), threads.end(), [id](const std::thread& t) { return t.get_id() == id; });
+    auto it = std::find_if(threads.begin(), threads.end(),
+                           [id](const std::thread& t) { return t.get_id() == id; });
     if (it == threads.end()) continue;
     it->join();
     threads.erase(it);

@@ -14,7 +14,9 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
   const int wideLength = MultiByteToWideChar(CP_UTF8, 0, path.data(), pathLength, nullptr, 0);
   if (wideLength <= 0) return;
   std::wstring widePath(static_cast<size_t>(wideLength), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, 0, path.data(), pathLength, widePath.data(), wideLength) != wideLength) return;
+  if (MultiByteToWideChar(CP_UTF8, 0, path.data(), pathLength, widePath.data(), wideLength) !=
+      wideLength)
+    return;
 
   HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -23,7 +23,8 @@ bool RepeatUntilDone(Byte* bytes, size_t count, Call call) {
 }  // namespace
 
 bool SendAll(SOCKET socket, const char* bytes, size_t count) {
-  return RepeatUntilDone(bytes, count, [socket](const char* p, int n) { return send(socket, p, n, 0); });
+  return RepeatUntilDone(bytes, count,
+                         [socket](const char* p, int n) { return send(socket, p, n, 0); });
 }
 
 bool RecvAll(SOCKET socket, char* buffer, size_t count) {
@@ -31,7 +32,8 @@ bool RecvAll(SOCKET socket, char* buffer, size_t count) {
 }
 
 bool SendFrame(SOCKET socket, std::string_view payload, int32_t maxBytes) {
-  if (payload.empty() || payload.size() > static_cast<uint64_t>(static_cast<int64_t>(maxBytes))) return false;
+  if (payload.empty() || payload.size() > static_cast<uint64_t>(static_cast<int64_t>(maxBytes)))
+    return false;
   char header[kFrameHeaderBytes];
   uint64_t length = payload.size();
   for (int i = kFrameHeaderBytes - 1; i >= 0; --i) {
@@ -56,14 +58,16 @@ void CloseSocket(SOCKET socket) {
 std::string FormatEndpoint(const sockaddr* address, int length) {
   char host[NI_MAXHOST];
   char port[NI_MAXSERV];
-  if (getnameinfo(address, length, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+  if (getnameinfo(address, length, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
     return "unknown";
   }
   return std::string(host) + ":" + port;
 }
 
 bool IsLoopbackPeer(const sockaddr* address, int length) {
-  if (address == nullptr || length < static_cast<int>(sizeof(sockaddr_in6)) || address->sa_family != AF_INET6) {
+  if (address == nullptr || length < static_cast<int>(sizeof(sockaddr_in6)) ||
+      address->sa_family != AF_INET6) {
     return false;
   }
   sockaddr_in6 peer;

@@ -15,12 +15,12 @@
  * build compares with the library's exports. */
 #if defined(_WIN32)
 #if defined(TESSOCK_BUILDING)
-#define TSK_API TSK_EXTERN_C __declspec (dllexport)
+#define TSK_API TSK_EXTERN_C __declspec(dllexport)
 #else
-#define TSK_API TSK_EXTERN_C __declspec (dllimport)
+#define TSK_API TSK_EXTERN_C __declspec(dllimport)
 #endif
 #else
-#define TSK_API TSK_EXTERN_C __attribute__ ((visibility ("default")))
+#define TSK_API TSK_EXTERN_C __attribute__((visibility("default")))
 #endif
 
 /* level 0 information, 1 warning, 2 error; the text is valid only during the call. The callback runs

@@ -44,8 +44,10 @@ VSL_API void VSL_CompleteUndock(int32_t instanceId, uint32_t window);
 VSL_API void VSL_CompleteRedock(int32_t instanceId);
 VSL_API int32_t VSL_GetPendingUndockRequest(void);
 VSL_API int32_t VSL_GetPendingRedockRequest(void);
-VSL_API int32_t VSL_GetPendingOffscreenRequest(char* buffer, int32_t capacity, int32_t* fps, int32_t* width, int32_t* height, float* dpr);
-VSL_API int32_t VSL_GetPendingCompositeRequest(char* buffer, int32_t capacity, int32_t* fps, int32_t* width, int32_t* height, float* dpr);
+VSL_API int32_t VSL_GetPendingOffscreenRequest(char* buffer, int32_t capacity, int32_t* fps,
+                                               int32_t* width, int32_t* height, float* dpr);
+VSL_API int32_t VSL_GetPendingCompositeRequest(char* buffer, int32_t capacity, int32_t* fps,
+                                               int32_t* width, int32_t* height, float* dpr);
 VSL_API int32_t VSL_GetPendingResize(int32_t* width, int32_t* height, float* dpr);
 VSL_API int32_t VSL_GetActiveOffscreenWindowType(char* buffer, int32_t capacity);
 VSL_API int32_t VSL_GetPendingInput(char* buffer, int32_t capacity);

@@ -20,7 +20,7 @@ struct ControlHttpServer::Generation {
   std::mutex bindMutex;
   std::condition_variable bindCv;
   bool bindDone = false;
-  bool bindAbandoned = false;  // Start gave up waiting: the listener must not listen
+  bool bindAbandoned = false;                 // Start gave up waiting: the listener must not listen
   socket_t listeningSocket = INVALID_SOCKET;  // recorded by the listener while it binds
 
   std::mutex exitMutex;
@@ -80,9 +80,12 @@ constexpr const char* kNotAvailable = R"({"error":"not available"})";
 const Route kRoutes[] = {
     {false, "/windows", &SC::getWindows, nullptr, nullptr, "[]", 0},
     {true, "/stream/start", nullptr, &SC::startStream, nullptr, kNotImplemented, 501},
-    {true, "/stream/start-offscreen", nullptr, &SC::startOffscreenStream, nullptr, kNotImplemented, 501},
-    {true, "/stream/start-composite", nullptr, &SC::startCompositeStream, nullptr, kNotImplemented, 501},
-    {true, "/stream/update-composite", nullptr, &SC::updateCompositeStream, nullptr, kNotImplemented, 501},
+    {true, "/stream/start-offscreen", nullptr, &SC::startOffscreenStream, nullptr, kNotImplemented,
+     501},
+    {true, "/stream/start-composite", nullptr, &SC::startCompositeStream, nullptr, kNotImplemented,
+     501},
+    {true, "/stream/update-composite", nullptr, &SC::updateCompositeStream, nullptr,
+     kNotImplemented, 501},
     {true, "/stream/stop", &SC::stopStream, nullptr, nullptr, kNotImplemented, 501},
     {true, "/stream/resize", nullptr, &SC::resizeStream, nullptr, kNotImplemented, 501},
     {false, "/stream/status", &SC::getStreamStatus, nullptr, nullptr, R"({"capturing":false})", 0},
@@ -93,7 +96,8 @@ const Route kRoutes[] = {
     {true, "/input", nullptr, nullptr, &SC::handleInput, R"({"error":"input not available"})", 501},
     {false, "/health", nullptr, nullptr, nullptr, R"({"status":"ok"})", 0},  // no member
     {false, "/debug/encoder", &SC::getEncoderDebug, nullptr, nullptr, kNotAvailable, 0},
-    {true, "/audio", nullptr, &SC::setAudio, nullptr, R"({"error":"audio control not available"})", 501},
+    {true, "/audio", nullptr, &SC::setAudio, nullptr, R"({"error":"audio control not available"})",
+     501},
     {true, "/ice-servers", nullptr, &SC::setIceServers, nullptr, kNotAvailable, 501},
     {false, "/ice-servers", &SC::getIceServers, nullptr, nullptr, R"({"iceServers":[]})", 0},
     {true, "/codec", nullptr, &SC::setCodec, nullptr, kNotAvailable, 0},
@@ -101,7 +105,8 @@ const Route kRoutes[] = {
 };
 
 // A member's exception is left to the library, which answers 500.
-void Serve(const Route& route, const ServerCallbacks& callbacks, const Request& req, Response& res) {
+void Serve(const Route& route, const ServerCallbacks& callbacks, const Request& req,
+           Response& res) {
   if (route.query && callbacks.*route.query) {
     res.set_content((callbacks.*route.query)(), kJson);
   } else if (route.request && callbacks.*route.request) {
@@ -234,7 +239,8 @@ void ControlHttpServer::Stop() {
     const auto deadline = std::chrono::steady_clock::now() + kStopWait;
     do {
       generation.server.stop();
-      exited = generation.exitCv.wait_for(exit, kStopRetry, [&] { return generation.listenerExited; });
+      exited =
+          generation.exitCv.wait_for(exit, kStopRetry, [&] { return generation.listenerExited; });
     } while (!exited && std::chrono::steady_clock::now() < deadline);
   }
   if (exited) {

@@ -45,13 +45,16 @@ void VSL_SetUnityPid(int32_t pid) {
   Guarded([&](StreamController& c) { c.SetUnityPid(pid); });
 }
 bool VSL_PushFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
-  return Guarded(false, [&](StreamController& c) { return c.PushFrame(pixels, width, height, stride); });
+  return Guarded(false,
+                 [&](StreamController& c) { return c.PushFrame(pixels, width, height, stride); });
 }
 bool VSL_StartCapture(uint32_t windowId, int32_t fps, int32_t width, int32_t height) {
-  return Guarded(false, [&](StreamController& c) { return c.StartCapture(windowId, fps, width, height); });
+  return Guarded(false,
+                 [&](StreamController& c) { return c.StartCapture(windowId, fps, width, height); });
 }
 bool VSL_StartOffscreenCapture(int32_t fps, int32_t width, int32_t height) {
-  return Guarded(false, [&](StreamController& c) { return c.StartOffscreenCapture(fps, width, height); });
+  return Guarded(false,
+                 [&](StreamController& c) { return c.StartOffscreenCapture(fps, width, height); });
 }
 void VSL_StopCapture(void) {
   Guarded([](StreamController& c) { c.StopCapture(); });
@@ -84,7 +87,8 @@ int32_t VSL_GetPendingResize(int32_t* width, int32_t* height, float* dpr) {
   return Guarded(0, [&](StreamController& c) { return c.GetPendingResize(width, height, dpr); });
 }
 int32_t VSL_GetActiveOffscreenWindowType(char* buffer, int32_t capacity) {
-  return Guarded(0, [&](StreamController& c) { return c.GetActiveOffscreenWindowType(buffer, capacity); });
+  return Guarded(
+      0, [&](StreamController& c) { return c.GetActiveOffscreenWindowType(buffer, capacity); });
 }
 int32_t VSL_GetPendingInput(char* buffer, int32_t capacity) {
   return Guarded(0, [&](StreamController& c) { return c.GetPendingInput(buffer, capacity); });
@@ -96,14 +100,17 @@ bool VSL_IsOffscreenActive(void) {
   return Guarded(false, [](StreamController& c) { return c.IsOffscreenActive(); });
 }
 int32_t VSL_GetStreamStatusJson(char* buffer, int32_t capacity, int32_t* length) {
-  return Guarded(0, [&](StreamController& c) { return c.GetStreamStatusJson(buffer, capacity, length); });
+  return Guarded(
+      0, [&](StreamController& c) { return c.GetStreamStatusJson(buffer, capacity, length); });
 }
 bool VSL_SendDataChannelMessage(const char* data, int32_t length) {
-  return Guarded(false, [&](StreamController& c) { return c.SendDataChannelMessage(data, length); });
+  return Guarded(false,
+                 [&](StreamController& c) { return c.SendDataChannelMessage(data, length); });
 }
 bool VSL_UpdateWindowList(const char* json) {
   return Guarded(false, [&](StreamController& c) { return c.UpdateWindowList(json); });
 }
 int32_t VSL_GetWindowListJson(char* buffer, int32_t capacity, int32_t* length) {
-  return Guarded(0, [&](StreamController& c) { return c.GetWindowListJson(buffer, capacity, length); });
+  return Guarded(
+      0, [&](StreamController& c) { return c.GetWindowListJson(buffer, capacity, length); });
 }

@@ -66,10 +66,18 @@ std::string JsonGetStringUnescaped(const std::string& text, const char* key) {
     }
     const char escaped = text[++i];
     switch (escaped) {
-      case 'n': value += '\n'; break;
-      case 'r': value += '\r'; break;
-      case 't': value += '\t'; break;
-      default: value += escaped; break;  // quote, backslash, slash, and any other byte as itself
+      case 'n':
+        value += '\n';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      default:
+        value += escaped;
+        break;  // quote, backslash, slash, and any other byte as itself
     }
   }
   return value;

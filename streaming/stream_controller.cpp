@@ -79,7 +79,8 @@ int32_t StreamController::StartServer(int32_t port) {
     if (encoder) {
       h264Available = encoder->Initialize(320, 240, 15, 1000);
       encoder->Shutdown();
-      std::fputs(h264Available ? "[VSL] H.264 HW encoder available\n" : "[VSL] H.264 HW encoder unavailable\n",
+      std::fputs(h264Available ? "[VSL] H.264 HW encoder available\n"
+                               : "[VSL] H.264 HW encoder unavailable\n",
                  stderr);
     }
     if (CreateVp8SoftwareEncoder()) {

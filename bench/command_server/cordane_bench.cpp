@@ -37,7 +37,8 @@ class FramedSocket {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("connect");
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("connect");
     return FramedSocket(fd);
   }
   FramedSocket(FramedSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -65,7 +66,8 @@ class FramedSocket {
   void WriteFrame(const std::string& payload) {
     unsigned char header[8];
     uint64_t length = payload.size();
-    for (int i = 7; i >= 0; --i, length >>= 8) header[i] = static_cast<unsigned char>(length & 0xFF);
+    for (int i = 7; i >= 0; --i, length >>= 8)
+      header[i] = static_cast<unsigned char>(length & 0xFF);
     send(fd_, header, sizeof header, MSG_NOSIGNAL);
     send(fd_, payload.data(), payload.size(), MSG_NOSIGNAL);
   }
@@ -132,7 +134,8 @@ class BusyHost {
           while (!stop_.load(std::memory_order_relaxed)) {
             uint64_t id;
             int32_t length;
-            if (CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()), &length) != 1) {
+            if (CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                      &length) != 1) {
               std::this_thread::yield();
               continue;
             }

@@ -69,7 +69,9 @@ class TessockSession {
     while (TSK_IsConnected() == 0) std::this_thread::sleep_for(1ms);
   }
   ~TessockSession() { TSK_StopClient(); }
-  bool Send() { return TSK_SendMessage(kMessage.data(), static_cast<int32_t>(kMessage.size())) == 1; }
+  bool Send() {
+    return TSK_SendMessage(kMessage.data(), static_cast<int32_t>(kMessage.size())) == 1;
+  }
   void AwaitReply() {
     int32_t length = 0;
     while (TSK_TryDequeueMessage(reply_, sizeof(reply_), &length) == 0) {
@@ -93,7 +95,10 @@ class RawSocketSession {
     line_ = kMessage + "\n";
   }
   ~RawSocketSession() { close(fd_); }
-  bool Send() { return send(fd_, line_.data(), line_.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line_.size()); }
+  bool Send() {
+    return send(fd_, line_.data(), line_.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(line_.size());
+  }
   void AwaitReply() {
     // Reads up to the line feed, as a line client does.
     for (;;) {

@@ -16,9 +16,12 @@ namespace {
 
 struct I420 {
   I420(int width, int height)
-      : width(width), height(height), chromaWidth((width + 1) / 2),
+      : width(width),
+        height(height),
+        chromaWidth((width + 1) / 2),
         y(static_cast<size_t>(width) * height),
-        u(static_cast<size_t>(chromaWidth) * ((height + 1) / 2)), v(u.size()) {}
+        u(static_cast<size_t>(chromaWidth) * ((height + 1) / 2)),
+        v(u.size()) {}
   int width, height, chromaWidth;
   std::vector<uint8_t> y, u, v;
 };
@@ -86,6 +89,9 @@ void BM_BgraToI420(benchmark::State& state) { BM_Convert<Ours>(state); }
 void BM_LibyuvARGBToI420(benchmark::State& state) { BM_Convert<Libyuv>(state); }
 
 BENCHMARK(BM_BgraToI420)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibyuvARGBToI420)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibyuvARGBToI420)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,8 +27,8 @@ void BM_Vp8SoftwareEncoder(benchmark::State& state) {
   const auto clip = Clip(width, height);
   auto encoder = vistrel::CreateVp8SoftwareEncoder();
   int64_t bytes = 0;
-  vistrel::SetVp8EncoderFrameCallback(encoder.get(),
-                                      [&bytes](const vistrel::EncodedFrame& f) { bytes += f.size; });
+  vistrel::SetVp8EncoderFrameCallback(
+      encoder.get(), [&bytes](const vistrel::EncodedFrame& f) { bytes += f.size; });
   if (!encoder->Initialize(width, height, kFps, kbps)) return state.SkipWithError("init failed");
   int64_t n = 0;
   for (auto _ : state) {
@@ -76,9 +76,15 @@ void BM_LibvpxI420(benchmark::State& state) {
 }
 
 // Width, height, and the bit rate the frame path gives that size at 30 fps.
-BENCHMARK(BM_Vp8SoftwareEncoder)->Args({1280, 720, 4000})->Args({1920, 1080, 6220})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibvpxI420)->Args({1280, 720, 4000})->Args({1920, 1080, 6220})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vp8SoftwareEncoder)
+    ->Args({1280, 720, 4000})
+    ->Args({1920, 1080, 6220})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LibvpxI420)
+    ->Args({1280, 720, 4000})
+    ->Args({1920, 1080, 6220})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

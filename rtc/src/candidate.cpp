@@ -24,8 +24,7 @@ Candidate::Candidate() = default;
 Candidate::Candidate(string candidate) { parse(std::move(candidate)); }
 
 Candidate::Candidate(string candidate, string mid) : Candidate(std::move(candidate)) {
-	if (!mid.empty())
-		mMid = std::move(mid);
+	if (!mid.empty()) mMid = std::move(mid);
 }
 
 void Candidate::parse(string candidate) {
@@ -33,25 +32,20 @@ void Candidate::parse(string candidate) {
 		throw std::invalid_argument("Invalid candidate \"" + candidate + "\": " + why);
 	};
 	string_view text = candidate;
-	while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-		text.remove_suffix(1);
-	if (text.substr(0, 2) == "a=")
-		text.remove_prefix(2);
-	if (text.substr(0, 10) != "candidate:")
-		reject("no \"candidate:\" prefix");
+	while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+	if (text.substr(0, 2) == "a=") text.remove_prefix(2);
+	if (text.substr(0, 10) != "candidate:") reject("no \"candidate:\" prefix");
 	text.remove_prefix(10);
 
 	std::istringstream in{string(text)};
 	string component, priority, typ;
-	if (!(in >> mFoundation >> component >> mTransportString >> priority >> mNode >> mService >> typ >>
-	      mTypeString))
+	if (!(in >> mFoundation >> component >> mTransportString >> priority >> mNode >> mService >>
+		  typ >> mTypeString))
 		reject("too few fields");
-	if (typ != "typ")
-		reject("no \"typ\" field");
-	if (!IsNumber(component) || !IsNumber(priority) || !IsNumber(mService))
-		reject("bad number");
+	if (typ != "typ") reject("no \"typ\" field");
+	if (!IsNumber(component) || !IsNumber(priority) || !IsNumber(mService)) reject("bad number");
 	const unsigned long long comp = std::stoull(component), prio = std::stoull(priority),
-	                         port = std::stoull(mService);
+							 port = std::stoull(mService);
 	if (comp < 1 || comp > 256 || prio > 0xFFFFFFFFull || port > 65535)
 		reject("number out of range");
 	mComponent = static_cast<uint32_t>(comp);
@@ -61,21 +55,22 @@ void Candidate::parse(string candidate) {
 
 	const string type = impl::Lower(mTypeString);
 	mType = type == "host"    ? Type::Host
-	        : type == "srflx" ? Type::ServerReflexive
-	        : type == "prflx" ? Type::PeerReflexive
-	        : type == "relay" ? Type::Relayed
-	                          : Type::Unknown;
+			: type == "srflx" ? Type::ServerReflexive
+			: type == "prflx" ? Type::PeerReflexive
+			: type == "relay" ? Type::Relayed
+							  : Type::Unknown;
 
 	const string transport = impl::Lower(mTransportString);
 	if (transport == "udp") {
 		mTransportType = TransportType::Udp;
 	} else if (transport == "tcp") {
 		const auto pos = mTail.find("tcptype ");
-		const string tcpType = pos == string::npos ? "" : mTail.substr(pos + 8, mTail.find(' ', pos + 8) - pos - 8);
+		const string tcpType =
+			pos == string::npos ? "" : mTail.substr(pos + 8, mTail.find(' ', pos + 8) - pos - 8);
 		mTransportType = tcpType == "active"    ? TransportType::TcpActive
-		                 : tcpType == "passive" ? TransportType::TcpPassive
-		                 : tcpType == "so"      ? TransportType::TcpSo
-		                                        : TransportType::TcpUnknown;
+						 : tcpType == "passive" ? TransportType::TcpPassive
+						 : tcpType == "so"      ? TransportType::TcpSo
+												: TransportType::TcpUnknown;
 	} else {
 		mTransportType = TransportType::Unknown;
 	}
@@ -84,8 +79,7 @@ void Candidate::parse(string candidate) {
 }
 
 void Candidate::hintMid(string mid) {
-	if (!mMid && !mid.empty())
-		mMid = std::move(mid);
+	if (!mMid && !mid.empty()) mMid = std::move(mid);
 }
 
 void Candidate::changeAddress(string addr) { changeAddress(std::move(addr), mService); }
@@ -104,18 +98,16 @@ void Candidate::changeAddress(string addr, string service) {
 }
 
 bool Candidate::resolve(ResolveMode mode) {
-	if (mNode.empty() || mService.empty())
-		return false;
+	if (mNode.empty() || mService.empty()) return false;
 	addrinfo hints{};
 	hints.ai_family = AF_UNSPEC;
 	hints.ai_socktype = SOCK_DGRAM;
 	hints.ai_flags = AI_NUMERICSERV | (mode == ResolveMode::Simple ? AI_NUMERICHOST : 0);
 	addrinfo *result = nullptr;
-	if (getaddrinfo(mNode.c_str(), mService.c_str(), &hints, &result) != 0 || !result)
-		return false;
+	if (getaddrinfo(mNode.c_str(), mService.c_str(), &hints, &result) != 0 || !result) return false;
 	char host[NI_MAXHOST], service[NI_MAXSERV];
 	const bool ok = getnameinfo(result->ai_addr, result->ai_addrlen, host, sizeof(host), service,
-	                            sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) == 0;
+								sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) == 0;
 	if (ok) {
 		mFamily = result->ai_family == AF_INET6 ? Family::Ipv6 : Family::Ipv4;
 		mAddress = host;
@@ -132,10 +124,9 @@ uint32_t Candidate::priority() const { return mPriority; }
 string Candidate::candidate() const {
 	std::ostringstream out;
 	out << "candidate:" << mFoundation << ' ' << mComponent << ' ' << mTransportString << ' '
-	    << mPriority << ' ' << (isResolved() ? mAddress : mNode) << ' '
-	    << (isResolved() ? std::to_string(mPort) : mService) << " typ " << mTypeString;
-	if (!mTail.empty())
-		out << ' ' << mTail;
+		<< mPriority << ' ' << (isResolved() ? mAddress : mNode) << ' '
+		<< (isResolved() ? std::to_string(mPort) : mService) << " typ " << mTypeString;
+	if (!mTail.empty()) out << ' ' << mTail;
 	return out.str();
 }
 
@@ -145,8 +136,8 @@ Candidate::operator string() const { return "a=" + candidate(); }
 
 bool Candidate::operator==(const Candidate &other) const {
 	return mFoundation == other.mFoundation && mComponent == other.mComponent &&
-	       impl::Lower(mTransportString) == impl::Lower(other.mTransportString) && mNode == other.mNode &&
-	       mService == other.mService && mTypeString == other.mTypeString;
+		   impl::Lower(mTransportString) == impl::Lower(other.mTransportString) &&
+		   mNode == other.mNode && mService == other.mService && mTypeString == other.mTypeString;
 }
 
 bool Candidate::operator!=(const Candidate &other) const { return !(*this == other); }

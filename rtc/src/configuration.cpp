@@ -17,26 +17,21 @@ constexpr uint16_t kDefaultTlsPort = 5349;
 }
 
 optional<uint16_t> ParsePort(string_view text) {
-	if (text.size() > 5 || !impl::IsDigits(text))
-		return nullopt;
+	if (text.size() > 5 || !impl::IsDigits(text)) return nullopt;
 	const unsigned long value = std::stoul(string(text));
-	if (value == 0 || value > 65535)
-		return nullopt;
+	if (value == 0 || value > 65535) return nullopt;
 	return static_cast<uint16_t>(value);
 }
 
 uint16_t ServicePort(const string &service) {
-	if (auto port = ParsePort(service))
-		return *port;
+	if (auto port = ParsePort(service)) return *port;
 	throw std::invalid_argument("Invalid ICE server port \"" + service + "\"");
 }
 
 int HexValue(char c) {
-	if (c >= '0' && c <= '9')
-		return c - '0';
+	if (c >= '0' && c <= '9') return c - '0';
 	c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
+	if (c >= 'a' && c <= 'f') return c - 'a' + 10;
 	return -1;
 }
 
@@ -49,8 +44,7 @@ string PercentDecode(const string &url, string_view text) {
 		}
 		const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
 		const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
-		if (high < 0 || low < 0)
-			Reject(url, "bad percent escape in credentials");
+		if (high < 0 || low < 0) Reject(url, "bad percent escape in credentials");
 		out += static_cast<char>(high * 16 + low);
 		i += 2;
 	}
@@ -72,8 +66,7 @@ IceServer::IceServer(const string &url) {
 			type = scheme == "stun" ? Type::Stun : Type::Turn;
 			secure = scheme == "turns";
 			rest.remove_prefix(colon + 1);
-			if (rest.substr(0, 2) == "//")
-				rest.remove_prefix(2);
+			if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
 		} else if (rest.substr(colon, 3) == "://" || scheme == "stuns") {
 			Reject(url, "unsupported scheme \"" + scheme + "\"");
 		}
@@ -93,8 +86,7 @@ IceServer::IceServer(const string &url) {
 	if (const auto at = rest.rfind('@'); at != string_view::npos) {
 		const string_view credentials = rest.substr(0, at);
 		const auto colon = credentials.find(':');
-		if (colon == string_view::npos)
-			Reject(url, "credentials need a user name and a password");
+		if (colon == string_view::npos) Reject(url, "credentials need a user name and a password");
 		username = PercentDecode(url, credentials.substr(0, colon));
 		password = PercentDecode(url, credentials.substr(colon + 1));
 		rest.remove_prefix(at + 1);
@@ -103,16 +95,13 @@ IceServer::IceServer(const string &url) {
 	string_view portText;
 	if (!rest.empty() && rest.front() == '[') {
 		const auto close = rest.find(']');
-		if (close == string_view::npos)
-			Reject(url, "unterminated IPv6 address");
+		if (close == string_view::npos) Reject(url, "unterminated IPv6 address");
 		hostname = string(rest.substr(1, close - 1));
 		const string_view after = rest.substr(close + 1);
 		if (!after.empty()) {
-			if (after.front() != ':')
-				Reject(url, "unexpected text after the IPv6 address");
+			if (after.front() != ':') Reject(url, "unexpected text after the IPv6 address");
 			portText = after.substr(1);
-			if (portText.empty())
-				Reject(url, "empty port");
+			if (portText.empty()) Reject(url, "empty port");
 		}
 	} else {
 		const auto colon = rest.find(':');
@@ -121,28 +110,24 @@ IceServer::IceServer(const string &url) {
 		hostname = string(rest.substr(0, colon));
 		if (colon != string_view::npos) {
 			portText = rest.substr(colon + 1);
-			if (portText.empty())
-				Reject(url, "empty port");
+			if (portText.empty()) Reject(url, "empty port");
 		}
 	}
-	if (hostname.empty())
-		Reject(url, "no host name");
+	if (hostname.empty()) Reject(url, "no host name");
 	if (hostname.find_first_of(" /\\@?#") != string::npos)
 		Reject(url, "bad host name \"" + hostname + "\"");
 
 	if (type == Type::Stun) {
 		// STUN runs over UDP here; a transport other than UDP cannot be honoured.
-		if (transport && *transport != "udp")
-			Reject(url, "STUN supports only the udp transport");
+		if (transport && *transport != "udp") Reject(url, "STUN supports only the udp transport");
 		relayType = RelayType::TurnUdp;
 	} else if (secure) {
-		if (transport && *transport == "udp")
-			Reject(url, "turns needs the tcp or tls transport");
+		if (transport && *transport == "udp") Reject(url, "turns needs the tcp or tls transport");
 		relayType = RelayType::TurnTls;
 	} else {
 		relayType = !transport || *transport == "udp" ? RelayType::TurnUdp
-		            : *transport == "tcp"             ? RelayType::TurnTcp
-		                                              : RelayType::TurnTls;
+					: *transport == "tcp"             ? RelayType::TurnTcp
+													  : RelayType::TurnTls;
 	}
 
 	if (portText.empty()) {
@@ -155,27 +140,28 @@ IceServer::IceServer(const string &url) {
 }
 
 IceServer::IceServer(string hostname_, uint16_t port_)
-    : hostname(std::move(hostname_)), port(port_), type(Type::Stun), relayType(RelayType::TurnUdp) {}
+	: hostname(std::move(hostname_)), port(port_), type(Type::Stun), relayType(RelayType::TurnUdp) {
+}
 
 IceServer::IceServer(string hostname_, string service_)
-    : IceServer(std::move(hostname_), ServicePort(service_)) {}
+	: IceServer(std::move(hostname_), ServicePort(service_)) {}
 
 IceServer::IceServer(string hostname_, uint16_t port_, string username_, string password_,
-                     RelayType relayType_)
-    : hostname(std::move(hostname_)), port(port_), type(Type::Turn), username(std::move(username_)),
-      password(std::move(password_)), relayType(relayType_) {}
+					 RelayType relayType_)
+	: hostname(std::move(hostname_)), port(port_), type(Type::Turn), username(std::move(username_)),
+	  password(std::move(password_)), relayType(relayType_) {}
 
 IceServer::IceServer(string hostname_, string service_, string username_, string password_,
-                     RelayType relayType_)
-    : IceServer(std::move(hostname_), ServicePort(service_), std::move(username_),
-                std::move(password_), relayType_) {}
+					 RelayType relayType_)
+	: IceServer(std::move(hostname_), ServicePort(service_), std::move(username_),
+				std::move(password_), relayType_) {}
 
 ProxyServer::ProxyServer(Type type_, string hostname_, uint16_t port_)
-    : type(type_), hostname(std::move(hostname_)), port(port_) {}
+	: type(type_), hostname(std::move(hostname_)), port(port_) {}
 
 ProxyServer::ProxyServer(Type type_, string hostname_, uint16_t port_, string username_,
-                         string password_)
-    : type(type_), hostname(std::move(hostname_)), port(port_), username(std::move(username_)),
-      password(std::move(password_)) {}
+						 string password_)
+	: type(type_), hostname(std::move(hostname_)), port(port_), username(std::move(username_)),
+	  password(std::move(password_)) {}
 
 } // namespace rtc

@@ -4,7 +4,7 @@
 namespace rtc {
 
 DataChannel::DataChannel(shared_ptr<impl::DataChannelCore> core)
-    : Channel(shared_ptr<impl::ChannelEvents>(core, &core->events())), mCore(std::move(core)) {}
+	: Channel(shared_ptr<impl::ChannelEvents>(core, &core->events())), mCore(std::move(core)) {}
 
 // The connection keeps its channels until they close, so dropping the handle closes nothing.
 DataChannel::~DataChannel() = default;

@@ -16,13 +16,14 @@ namespace {
 
 using Direction = Description::Direction;
 
-bool StartsWith(string_view text, string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(string_view text, string_view prefix) {
+	return text.substr(0, prefix.size()) == prefix;
+}
 
 // "key:value" of an attribute line without "a="; value is empty when there is no ':'.
 std::pair<string_view, string_view> SplitAttribute(string_view attr) {
 	const auto colon = attr.find(':');
-	if (colon == string_view::npos)
-		return {attr, {}};
+	if (colon == string_view::npos) return {attr, {}};
 	return {attr.substr(0, colon), attr.substr(colon + 1)};
 }
 
@@ -31,10 +32,8 @@ std::vector<string> SplitLines(const string &sdp) {
 	std::istringstream in(sdp);
 	string line;
 	while (std::getline(in, line)) {
-		while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-			line.pop_back();
-		if (!line.empty())
-			lines.push_back(std::move(line));
+		while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+		if (!line.empty()) lines.push_back(std::move(line));
 	}
 	return lines;
 }
@@ -75,14 +74,10 @@ string DirectionName(Direction dir) {
 }
 
 optional<Direction> ParseDirection(string_view attr) {
-	if (attr == "sendonly")
-		return Direction::SendOnly;
-	if (attr == "recvonly")
-		return Direction::RecvOnly;
-	if (attr == "sendrecv")
-		return Direction::SendRecv;
-	if (attr == "inactive")
-		return Direction::Inactive;
+	if (attr == "sendonly") return Direction::SendOnly;
+	if (attr == "recvonly") return Direction::RecvOnly;
+	if (attr == "sendrecv") return Direction::SendRecv;
+	if (attr == "inactive") return Direction::Inactive;
 	return nullopt;
 }
 
@@ -110,8 +105,7 @@ string RandomSessionId() {
 
 optional<CertificateFingerprint> ParseFingerprint(string_view value) {
 	const auto space = value.find(' ');
-	if (space == string_view::npos)
-		return nullopt;
+	if (space == string_view::npos) return nullopt;
 	const string name = impl::Lower(value.substr(0, space));
 	CertificateFingerprint fingerprint;
 	if (name == "sha-1")
@@ -128,7 +122,7 @@ optional<CertificateFingerprint> ParseFingerprint(string_view value) {
 		return nullopt;
 	string hex(value.substr(space + 1));
 	std::transform(hex.begin(), hex.end(), hex.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+				   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
 	fingerprint.value = hex;
 	return fingerprint;
 }
@@ -161,8 +155,7 @@ string CertificateFingerprint::AlgorithmIdentifier(Algorithm algorithm) {
 
 bool CertificateFingerprint::isValid() const {
 	const size_t size = AlgorithmSize(algorithm);
-	if (value.size() != size * 3 - 1)
-		return false;
+	if (value.size() != size * 3 - 1) return false;
 	for (size_t i = 0; i < value.size(); ++i) {
 		const bool colon = i % 3 == 2;
 		if (colon ? value[i] != ':' : !std::isxdigit(static_cast<unsigned char>(value[i])))
@@ -174,13 +167,12 @@ bool CertificateFingerprint::isValid() const {
 // ---- Entry ----
 
 Description::Entry::Entry(const string &mline, string mid, Direction dir)
-    : mMid(std::move(mid)), mDirection(dir), mIsRemoved(false) {
+	: mMid(std::move(mid)), mDirection(dir), mIsRemoved(false) {
 	std::istringstream in(mline);
 	string port;
 	in >> mType >> port;
 	std::getline(in >> std::ws, mDescription);
-	if (mType.empty())
-		throw std::invalid_argument("Invalid SDP media line: \"" + mline + "\"");
+	if (mType.empty()) throw std::invalid_argument("Invalid SDP media line: \"" + mline + "\"");
 	mIsRemoved = port == "0";
 }
 
@@ -194,16 +186,17 @@ void Description::Entry::markRemoved() { mIsRemoved = true; }
 std::vector<string> Description::Entry::attributes() const { return mAttributes; }
 
 void Description::Entry::addAttribute(string attr) {
-	if (StartsWith(attr, "a="))
-		attr.erase(0, 2);
+	if (StartsWith(attr, "a=")) attr.erase(0, 2);
 	if (std::find(mAttributes.begin(), mAttributes.end(), attr) == mAttributes.end())
 		mAttributes.push_back(std::move(attr));
 }
 
 void Description::Entry::removeAttribute(const string &attr) {
 	mAttributes.erase(std::remove_if(mAttributes.begin(), mAttributes.end(),
-	                                 [&](const string &a) { return a == attr || SplitAttribute(a).first == attr; }),
-	                  mAttributes.end());
+									 [&](const string &a) {
+										 return a == attr || SplitAttribute(a).first == attr;
+									 }),
+					  mAttributes.end());
 }
 
 Description::Entry::operator string() const { return generateSdp("\r\n"); }
@@ -219,16 +212,13 @@ string Description::Entry::generateSdp(string_view eol, string_view addr, uint16
 string Description::Entry::generateSdpLines(string_view eol) const {
 	std::ostringstream out;
 	out << "a=mid:" << mMid << eol;
-	if (const string dir = DirectionName(mDirection); !dir.empty())
-		out << "a=" << dir << eol;
-	for (const auto &attr : mAttributes)
-		out << "a=" << attr << eol;
+	if (const string dir = DirectionName(mDirection); !dir.empty()) out << "a=" << dir << eol;
+	for (const auto &attr : mAttributes) out << "a=" << attr << eol;
 	return out.str();
 }
 
 void Description::Entry::parseSdpLine(string_view line) {
-	if (!StartsWith(line, "a="))
-		return; // c=, i=, k= lines: the transport is ICE's
+	if (!StartsWith(line, "a=")) return; // c=, i=, k= lines: the transport is ICE's
 	const string_view attr = line.substr(2);
 	const auto [key, value] = SplitAttribute(attr);
 	if (key == "mid") {
@@ -243,10 +233,10 @@ void Description::Entry::parseSdpLine(string_view line) {
 // ---- Application ----
 
 Description::Application::Application(string mid)
-    : Entry("application 9 UDP/DTLS/SCTP webrtc-datachannel", std::move(mid), Direction::Unknown) {}
+	: Entry("application 9 UDP/DTLS/SCTP webrtc-datachannel", std::move(mid), Direction::Unknown) {}
 
 Description::Application::Application(const string &mline, string mid)
-    : Entry(mline, std::move(mid), Direction::Unknown) {}
+	: Entry(mline, std::move(mid), Direction::Unknown) {}
 
 Description::Application Description::Application::reciprocate() const {
 	Application reciprocated(*this);
@@ -257,10 +247,8 @@ Description::Application Description::Application::reciprocate() const {
 string Description::Application::generateSdpLines(string_view eol) const {
 	std::ostringstream out;
 	out << Entry::generateSdpLines(eol);
-	if (mSctpPort)
-		out << "a=sctp-port:" << *mSctpPort << eol;
-	if (mMaxMessageSize)
-		out << "a=max-message-size:" << *mMaxMessageSize << eol;
+	if (mSctpPort) out << "a=sctp-port:" << *mSctpPort << eol;
+	if (mMaxMessageSize) out << "a=max-message-size:" << *mMaxMessageSize << eol;
 	return out.str();
 }
 
@@ -285,7 +273,7 @@ void Description::Application::parseSdpLine(string_view line) {
 // ---- Media ----
 
 Description::Media::Media(const string &mline, string mid, Direction dir)
-    : Entry(mline, std::move(mid), dir) {
+	: Entry(mline, std::move(mid), dir) {
 	std::istringstream in(Entry::description());
 	string proto, format;
 	in >> proto;
@@ -298,8 +286,7 @@ Description::Media::Media(const string &mline, string mid, Direction dir)
 	}
 }
 
-Description::Media::Media(const string &sdp)
-    : Media(FirstMediaLine(sdp), "", Direction::Unknown) {
+Description::Media::Media(const string &sdp) : Media(FirstMediaLine(sdp), "", Direction::Unknown) {
 	const auto lines = SplitLines(sdp);
 	for (size_t i = 1; i < lines.size(); ++i) {
 		CheckLine(lines[i]);
@@ -313,8 +300,7 @@ string Description::Media::description() const {
 	in >> proto;
 	std::ostringstream out;
 	out << proto;
-	for (int pt : mOrderedPayloadTypes)
-		out << ' ' << pt;
+	for (int pt : mOrderedPayloadTypes) out << ' ' << pt;
 	return out.str();
 }
 
@@ -326,7 +312,7 @@ Description::Media Description::Media::reciprocate() const {
 }
 
 void Description::Media::addSSRC(uint32_t ssrc, optional<string> name, optional<string> msid,
-                                 optional<string> trackId) {
+								 optional<string> trackId) {
 	const string s = std::to_string(ssrc);
 	if (name) {
 		mAttributes.push_back("ssrc:" + s + " cname:" + *name);
@@ -339,23 +325,21 @@ void Description::Media::addSSRC(uint32_t ssrc, optional<string> name, optional<
 		mAttributes.push_back("ssrc:" + s + " msid:" + *msid + " " + track);
 		addAttribute("msid:" + *msid + " " + track);
 	}
-	if (std::find(mSsrcs.begin(), mSsrcs.end(), ssrc) == mSsrcs.end())
-		mSsrcs.push_back(ssrc);
+	if (std::find(mSsrcs.begin(), mSsrcs.end(), ssrc) == mSsrcs.end()) mSsrcs.push_back(ssrc);
 }
 
 void Description::Media::removeSSRC(uint32_t ssrc) {
 	const string prefix = "ssrc:" + std::to_string(ssrc);
-	mAttributes.erase(std::remove_if(mAttributes.begin(), mAttributes.end(),
-	                                 [&](const string &a) {
-		                                 return a == prefix || StartsWith(a, prefix + " ");
-	                                 }),
-	                  mAttributes.end());
+	mAttributes.erase(
+		std::remove_if(mAttributes.begin(), mAttributes.end(),
+					   [&](const string &a) { return a == prefix || StartsWith(a, prefix + " "); }),
+		mAttributes.end());
 	mSsrcs.erase(std::remove(mSsrcs.begin(), mSsrcs.end(), ssrc), mSsrcs.end());
 	mCNameMap.erase(ssrc);
 }
 
 void Description::Media::replaceSSRC(uint32_t old, uint32_t ssrc, optional<string> name,
-                                     optional<string> msid, optional<string> trackID) {
+									 optional<string> msid, optional<string> trackID) {
 	removeSSRC(old);
 	addSSRC(ssrc, std::move(name), std::move(msid), std::move(trackID));
 }
@@ -366,10 +350,10 @@ bool Description::Media::hasSSRC(uint32_t ssrc) const {
 
 void Description::Media::clearSSRCs() {
 	mAttributes.erase(std::remove_if(mAttributes.begin(), mAttributes.end(),
-	                                 [](const string &a) {
-		                                 return StartsWith(a, "ssrc:") || StartsWith(a, "msid:");
-	                                 }),
-	                  mAttributes.end());
+									 [](const string &a) {
+										 return StartsWith(a, "ssrc:") || StartsWith(a, "msid:");
+									 }),
+					  mAttributes.end());
 	mSsrcs.clear();
 	mCNameMap.clear();
 }
@@ -402,25 +386,22 @@ const Description::Media::RtpMap *Description::Media::rtpMap(int payloadType) co
 
 void Description::Media::addRtpMap(RtpMap map) {
 	const int pt = map.payloadType;
-	if (!hasPayloadType(pt))
-		mOrderedPayloadTypes.push_back(pt);
+	if (!hasPayloadType(pt)) mOrderedPayloadTypes.push_back(pt);
 	mRtpMaps.insert_or_assign(pt, std::move(map));
 }
 
 void Description::Media::removeRtpMap(int payloadType) {
 	mRtpMaps.erase(payloadType);
 	mOrderedPayloadTypes.erase(
-	    std::remove(mOrderedPayloadTypes.begin(), mOrderedPayloadTypes.end(), payloadType),
-	    mOrderedPayloadTypes.end());
+		std::remove(mOrderedPayloadTypes.begin(), mOrderedPayloadTypes.end(), payloadType),
+		mOrderedPayloadTypes.end());
 }
 
 void Description::Media::removeFormat(const string &format) {
 	std::vector<int> matching;
 	for (const auto &[pt, map] : mRtpMaps)
-		if (impl::Lower(map.format) == impl::Lower(format))
-			matching.push_back(pt);
-	for (int pt : matching)
-		removeRtpMap(pt);
+		if (impl::Lower(map.format) == impl::Lower(format)) matching.push_back(pt);
+	for (int pt : matching) removeRtpMap(pt);
 }
 
 void Description::Media::addRtxCodec(int payloadType, int origPayloadType, unsigned int clockRate) {
@@ -431,24 +412,19 @@ void Description::Media::addRtxCodec(int payloadType, int origPayloadType, unsig
 
 string Description::Media::generateSdpLines(string_view eol) const {
 	std::ostringstream out;
-	if (mBas >= 0)
-		out << "b=AS:" << mBas << eol;
+	if (mBas >= 0) out << "b=AS:" << mBas << eol;
 	out << Entry::generateSdpLines(eol);
 	out << "a=rtcp-mux" << eol;
 	for (int pt : mOrderedPayloadTypes) {
 		const RtpMap &map = mRtpMaps.at(pt);
-		if (map.format.empty())
-			continue;
+		if (map.format.empty()) continue;
 		out << "a=rtpmap:" << pt << ' ' << map.format << '/' << map.clockRate;
-		if (!map.encParams.empty())
-			out << '/' << map.encParams;
+		if (!map.encParams.empty()) out << '/' << map.encParams;
 		out << eol;
-		for (const auto &fb : map.rtcpFbs)
-			out << "a=rtcp-fb:" << pt << ' ' << fb << eol;
+		for (const auto &fb : map.rtcpFbs) out << "a=rtcp-fb:" << pt << ' ' << fb << eol;
 		if (!map.fmtps.empty()) {
 			out << "a=fmtp:" << pt << ' ';
-			for (size_t i = 0; i < map.fmtps.size(); ++i)
-				out << (i ? ";" : "") << map.fmtps[i];
+			for (size_t i = 0; i < map.fmtps.size(); ++i) out << (i ? ";" : "") << map.fmtps[i];
 			out << eol;
 		}
 	}
@@ -490,8 +466,7 @@ void Description::Media::parseSdpLine(string_view line) {
 	} else if (key == "ssrc") {
 		const string id(value.substr(0, value.find(' ')));
 		const auto ssrc = static_cast<uint32_t>(ParseUnsigned32(id, "ssrc"));
-		if (!hasSSRC(ssrc))
-			mSsrcs.push_back(ssrc);
+		if (!hasSSRC(ssrc)) mSsrcs.push_back(ssrc);
 		if (const auto cname = value.find(" cname:"); cname != string_view::npos)
 			mCNameMap[ssrc] = string(value.substr(cname + 7));
 		mAttributes.emplace_back(attr);
@@ -500,8 +475,7 @@ void Description::Media::parseSdpLine(string_view line) {
 	}
 }
 
-Description::Media::RtpMap::RtpMap(int payloadType)
-    : payloadType(payloadType), clockRate(0) {}
+Description::Media::RtpMap::RtpMap(int payloadType) : payloadType(payloadType), clockRate(0) {}
 
 Description::Media::RtpMap::RtpMap(string_view description) : payloadType(0), clockRate(0) {
 	setDescription(description);
@@ -509,8 +483,7 @@ Description::Media::RtpMap::RtpMap(string_view description) : payloadType(0), cl
 
 int Description::Media::RtpMap::parsePayloadType(string_view view) {
 	const int pt = ParseInt(view, "payload type");
-	if (pt > 127)
-		throw std::invalid_argument("Invalid SDP payload type: \"" + string(view) + "\"");
+	if (pt > 127) throw std::invalid_argument("Invalid SDP payload type: \"" + string(view) + "\"");
 	return pt;
 }
 
@@ -538,8 +511,8 @@ void Description::Media::RtpMap::addFeedback(string fb) {
 
 void Description::Media::RtpMap::removeFeedback(const string &str) {
 	rtcpFbs.erase(std::remove_if(rtcpFbs.begin(), rtcpFbs.end(),
-	                             [&](const string &fb) { return fb.find(str) != string::npos; }),
-	              rtcpFbs.end());
+								 [&](const string &fb) { return fb.find(str) != string::npos; }),
+				  rtcpFbs.end());
 }
 
 void Description::Media::RtpMap::addParameter(string p) {
@@ -549,21 +522,19 @@ void Description::Media::RtpMap::addParameter(string p) {
 
 void Description::Media::RtpMap::removeParameter(const string &str) {
 	fmtps.erase(std::remove_if(fmtps.begin(), fmtps.end(),
-	                           [&](const string &p) { return p.find(str) != string::npos; }),
-	            fmtps.end());
+							   [&](const string &p) { return p.find(str) != string::npos; }),
+				fmtps.end());
 }
 
 // ---- Audio and Video ----
 
 Description::Audio::Audio(string mid, Direction dir)
-    : Media("audio 9 UDP/TLS/RTP/SAVPF", std::move(mid), dir) {}
+	: Media("audio 9 UDP/TLS/RTP/SAVPF", std::move(mid), dir) {}
 
 void Description::Audio::addAudioCodec(int payloadType, string codec, optional<string> profile) {
-	if (codec.find('/') == string::npos)
-		codec += "/48000/2";
+	if (codec.find('/') == string::npos) codec += "/48000/2";
 	RtpMap map(std::to_string(payloadType) + ' ' + codec);
-	if (profile)
-		map.addParameter(*profile);
+	if (profile) map.addParameter(*profile);
 	addRtpMap(std::move(map));
 }
 
@@ -584,17 +555,15 @@ void Description::Audio::addAACCodec(int payloadType, optional<string> profile) 
 }
 
 Description::Video::Video(string mid, Direction dir)
-    : Media("video 9 UDP/TLS/RTP/SAVPF", std::move(mid), dir) {}
+	: Media("video 9 UDP/TLS/RTP/SAVPF", std::move(mid), dir) {}
 
 void Description::Video::addVideoCodec(int payloadType, string codec, optional<string> profile) {
-	if (codec.find('/') == string::npos)
-		codec += "/90000";
+	if (codec.find('/') == string::npos) codec += "/90000";
 	RtpMap map(std::to_string(payloadType) + ' ' + codec);
 	map.addFeedback("nack");
 	map.addFeedback("nack pli");
 	map.addFeedback("goog-remb");
-	if (profile)
-		map.addParameter(*profile);
+	if (profile) map.addParameter(*profile);
 	addRtpMap(std::move(map));
 }
 
@@ -621,10 +590,10 @@ void Description::Video::addAV1Codec(int payloadType, optional<string> profile) 
 // ---- Description ----
 
 Description::Description(const string &sdp, string typeString)
-    : Description(sdp, stringToType(typeString)) {}
+	: Description(sdp, stringToType(typeString)) {}
 
 Description::Description(const string &sdp, Type type, Role role)
-    : mType(Type::Unspec), mRole(role) {
+	: mType(Type::Unspec), mRole(role) {
 	hintType(type);
 	mUsername = "rtc";
 	mSessionId = RandomSessionId();
@@ -633,17 +602,14 @@ Description::Description(const string &sdp, Type type, Role role)
 	size_t sectionCandidatesBegin = 0;
 	std::set<string> mids; // a search of the sections for each would be quadratic in a huge text
 	const auto finishSection = [&] {
-		if (!current)
-			return;
+		if (!current) return;
 		for (size_t i = sectionCandidatesBegin; i < mCandidates.size(); ++i)
 			mCandidates[i].hintMid(current->mid());
-		if (current->mid().empty())
-			throw std::invalid_argument("SDP media section without a=mid");
+		if (current->mid().empty()) throw std::invalid_argument("SDP media section without a=mid");
 		if (!mids.insert(current->mid()).second)
 			throw std::invalid_argument("Duplicate SDP mid \"" + current->mid() + "\"");
 		if (auto app = std::dynamic_pointer_cast<Application>(current)) {
-			if (!mApplication || mApplication->isRemoved())
-				mApplication = app;
+			if (!mApplication || mApplication->isRemoved()) mApplication = app;
 		}
 		mEntries.push_back(std::move(current));
 		current.reset();
@@ -672,28 +638,25 @@ Description::Description(const string &sdp, Type type, Role role)
 			continue;
 		}
 		if (!StartsWith(line, "a=")) {
-			if (current)
-				current->parseSdpLine(line);
+			if (current) current->parseSdpLine(line);
 			continue;
 		}
 		const string_view attr = string_view(line).substr(2);
 		const auto [key, value] = SplitAttribute(attr);
 		if (key == "ice-ufrag") {
-			if (!mIceUfrag)
-				mIceUfrag = string(value);
+			if (!mIceUfrag) mIceUfrag = string(value);
 		} else if (key == "ice-pwd") {
-			if (!mIcePwd)
-				mIcePwd = string(value);
+			if (!mIcePwd) mIcePwd = string(value);
 		} else if (key == "ice-options") {
 			std::istringstream in{string(value)};
 			string option;
-			while (in >> option)
-				addIceOption(option);
+			while (in >> option) addIceOption(option);
 		} else if (key == "fingerprint") {
-			if (!mFingerprint)
-				mFingerprint = ParseFingerprint(value);
+			if (!mFingerprint) mFingerprint = ParseFingerprint(value);
 		} else if (key == "setup") {
-			mRole = value == "active" ? Role::Active : value == "passive" ? Role::Passive : Role::ActPass;
+			mRole = value == "active"    ? Role::Active
+					: value == "passive" ? Role::Passive
+										 : Role::ActPass;
 		} else if (key == "candidate") {
 			mCandidates.emplace_back(string(attr));
 		} else if (key == "end-of-candidates") {
@@ -710,15 +673,14 @@ Description::Description(const string &sdp, Type type, Role role)
 }
 
 Description::Description(const Description &other)
-    : mType(other.mType), mRole(other.mRole), mUsername(other.mUsername),
-      mSessionId(other.mSessionId), mIceOptions(other.mIceOptions), mIceUfrag(other.mIceUfrag),
-      mIcePwd(other.mIcePwd), mFingerprint(other.mFingerprint), mAttributes(other.mAttributes),
-      mCandidates(other.mCandidates), mEnded(other.mEnded) {
+	: mType(other.mType), mRole(other.mRole), mUsername(other.mUsername),
+	  mSessionId(other.mSessionId), mIceOptions(other.mIceOptions), mIceUfrag(other.mIceUfrag),
+	  mIcePwd(other.mIcePwd), mFingerprint(other.mFingerprint), mAttributes(other.mAttributes),
+	  mCandidates(other.mCandidates), mEnded(other.mEnded) {
 	for (const auto &entry : other.mEntries) {
 		if (auto app = std::dynamic_pointer_cast<Application>(entry)) {
 			auto copy = std::make_shared<Application>(*app);
-			if (entry == other.mApplication)
-				mApplication = copy;
+			if (entry == other.mApplication) mApplication = copy;
 			mEntries.push_back(std::move(copy));
 		} else {
 			mEntries.push_back(std::make_shared<Media>(*std::dynamic_pointer_cast<Media>(entry)));
@@ -740,8 +702,7 @@ Description::Role Description::role() const { return mRole; }
 
 string Description::bundleMid() const {
 	for (const auto &entry : mEntries)
-		if (!entry->isRemoved())
-			return entry->mid();
+		if (!entry->isRemoved()) return entry->mid();
 	return "0";
 }
 
@@ -752,13 +713,13 @@ optional<CertificateFingerprint> Description::fingerprint() const { return mFing
 bool Description::ended() const { return mEnded; }
 
 void Description::hintType(Type type) {
-	if (mType == Type::Unspec)
-		mType = type;
+	if (mType == Type::Unspec) mType = type;
 }
 
 void Description::setFingerprint(CertificateFingerprint fingerprint) {
 	if (!fingerprint.isValid())
-		throw std::invalid_argument("Invalid certificate fingerprint \"" + fingerprint.value + "\"");
+		throw std::invalid_argument("Invalid certificate fingerprint \"" + fingerprint.value +
+									"\"");
 	mFingerprint = std::move(fingerprint);
 }
 
@@ -768,14 +729,14 @@ void Description::addIceOption(string option) {
 }
 
 void Description::removeIceOption(const string &option) {
-	mIceOptions.erase(std::remove(mIceOptions.begin(), mIceOptions.end(), option), mIceOptions.end());
+	mIceOptions.erase(std::remove(mIceOptions.begin(), mIceOptions.end(), option),
+					  mIceOptions.end());
 }
 
 std::vector<string> Description::attributes() const { return mAttributes; }
 
 void Description::addAttribute(string attr) {
-	if (StartsWith(attr, "a="))
-		attr.erase(0, 2);
+	if (StartsWith(attr, "a=")) attr.erase(0, 2);
 	if (std::find(mAttributes.begin(), mAttributes.end(), attr) == mAttributes.end())
 		mAttributes.push_back(std::move(attr));
 }
@@ -799,13 +760,11 @@ bool Description::hasCandidate(const Candidate &candidate) const {
 
 void Description::addCandidate(Candidate candidate) {
 	candidate.hintMid(bundleMid());
-	if (!hasCandidate(candidate))
-		mCandidates.push_back(std::move(candidate));
+	if (!hasCandidate(candidate)) mCandidates.push_back(std::move(candidate));
 }
 
 void Description::addCandidates(std::vector<Candidate> candidates) {
-	for (auto &candidate : candidates)
-		addCandidate(std::move(candidate));
+	for (auto &candidate : candidates) addCandidate(std::move(candidate));
 }
 
 void Description::endCandidates() { mEnded = true; }
@@ -817,7 +776,7 @@ optional<Candidate> Description::defaultCandidate() const {
 	optional<Candidate> best;
 	for (const auto &candidate : mCandidates)
 		if (candidate.isResolved() && candidate.transportType() == Candidate::TransportType::Udp &&
-		    (!best || candidate.priority() > best->priority()))
+			(!best || candidate.priority() > best->priority()))
 			best = candidate;
 	return best;
 }
@@ -831,18 +790,14 @@ string Description::generateSdp(string_view eol) const {
 
 	std::vector<string> bundle;
 	for (const auto &entry : mEntries)
-		if (!entry->isRemoved())
-			bundle.push_back(entry->mid());
+		if (!entry->isRemoved()) bundle.push_back(entry->mid());
 	if (!bundle.empty()) {
 		out << "a=group:BUNDLE";
-		for (const auto &mid : bundle)
-			out << ' ' << mid;
+		for (const auto &mid : bundle) out << ' ' << mid;
 		out << eol;
 	}
-	if (hasAudioOrVideo())
-		out << "a=msid-semantic:WMS *" << eol;
-	for (const auto &attr : mAttributes)
-		out << "a=" << attr << eol;
+	if (hasAudioOrVideo()) out << "a=msid-semantic:WMS *" << eol;
+	for (const auto &attr : mAttributes) out << "a=" << attr << eol;
 
 	const auto candidate = defaultCandidate();
 	const string addr = candidate ? *candidate->address() : "0.0.0.0";
@@ -852,25 +807,21 @@ string Description::generateSdp(string_view eol) const {
 	for (const auto &entry : mEntries) {
 		const bool isFirst = !entry->isRemoved() && entry->mid() == first;
 		out << entry->generateSdp(eol, isFirst ? addr : "0.0.0.0", isFirst ? port : 9);
-		if (mIceUfrag)
-			out << "a=ice-ufrag:" << *mIceUfrag << eol;
-		if (mIcePwd)
-			out << "a=ice-pwd:" << *mIcePwd << eol;
+		if (mIceUfrag) out << "a=ice-ufrag:" << *mIceUfrag << eol;
+		if (mIcePwd) out << "a=ice-pwd:" << *mIcePwd << eol;
 		if (!mIceOptions.empty()) {
 			out << "a=ice-options:";
-			for (size_t i = 0; i < mIceOptions.size(); ++i)
-				out << (i ? " " : "") << mIceOptions[i];
+			for (size_t i = 0; i < mIceOptions.size(); ++i) out << (i ? " " : "") << mIceOptions[i];
 			out << eol;
 		}
 		if (mFingerprint)
-			out << "a=fingerprint:" << CertificateFingerprint::AlgorithmIdentifier(mFingerprint->algorithm)
-			    << ' ' << mFingerprint->value << eol;
+			out << "a=fingerprint:"
+				<< CertificateFingerprint::AlgorithmIdentifier(mFingerprint->algorithm) << ' '
+				<< mFingerprint->value << eol;
 		out << "a=setup:" << RoleName(mRole) << eol;
 		if (isFirst) {
-			for (const auto &c : mCandidates)
-				out << string(c) << eol;
-			if (mEnded)
-				out << "a=end-of-candidates" << eol;
+			for (const auto &c : mCandidates) out << string(c) << eol;
+			if (mEnded) out << "a=end-of-candidates" << eol;
 		}
 	}
 	return out.str();
@@ -879,12 +830,11 @@ string Description::generateSdp(string_view eol) const {
 string Description::generateApplicationSdp(string_view eol) const {
 	Description copy(*this);
 	copy.mEntries.erase(std::remove_if(copy.mEntries.begin(), copy.mEntries.end(),
-	                                   [](const shared_ptr<Entry> &e) {
-		                                   return !std::dynamic_pointer_cast<Application>(e);
-	                                   }),
-	                    copy.mEntries.end());
-	if (!copy.mApplication)
-		copy.addApplication();
+									   [](const shared_ptr<Entry> &e) {
+										   return !std::dynamic_pointer_cast<Application>(e);
+									   }),
+						copy.mEntries.end());
+	if (!copy.mApplication) copy.addApplication();
 	return copy.generateSdp(eol);
 }
 
@@ -898,7 +848,7 @@ bool Description::hasAudioOrVideo() const {
 
 bool Description::hasMid(string_view mid) const {
 	return std::any_of(mEntries.begin(), mEntries.end(),
-	                   [&](const shared_ptr<Entry> &e) { return e->mid() == mid; });
+					   [&](const shared_ptr<Entry> &e) { return e->mid() == mid; });
 }
 
 int Description::addMedia(Media media) {
@@ -920,8 +870,12 @@ int Description::addMedia(Application application) {
 }
 
 int Description::addApplication(string mid) { return addMedia(Application(std::move(mid))); }
-int Description::addVideo(string mid, Direction dir) { return addMedia(Video(std::move(mid), dir)); }
-int Description::addAudio(string mid, Direction dir) { return addMedia(Audio(std::move(mid), dir)); }
+int Description::addVideo(string mid, Direction dir) {
+	return addMedia(Video(std::move(mid), dir));
+}
+int Description::addAudio(string mid, Direction dir) {
+	return addMedia(Audio(std::move(mid), dir));
+}
 
 void Description::clearMedia() {
 	mEntries.clear();
@@ -929,8 +883,7 @@ void Description::clearMedia() {
 }
 
 void Description::removeApplication() {
-	if (!mApplication)
-		return;
+	if (!mApplication) return;
 	mEntries.erase(std::remove(mEntries.begin(), mEntries.end(), mApplication), mEntries.end());
 	mApplication.reset();
 }
@@ -939,8 +892,7 @@ variant<Description::Media *, Description::Application *> Description::media(int
 	if (index < 0 || static_cast<size_t>(index) >= mEntries.size())
 		throw std::out_of_range("Media index out of range");
 	const auto &entry = mEntries[index];
-	if (auto app = std::dynamic_pointer_cast<Application>(entry))
-		return app.get();
+	if (auto app = std::dynamic_pointer_cast<Application>(entry)) return app.get();
 	return std::dynamic_pointer_cast<Media>(entry).get();
 }
 
@@ -961,14 +913,10 @@ Description::Application *Description::application() { return mApplication.get()
 
 Description::Type Description::stringToType(const string &typeString) {
 	const string type = impl::Lower(typeString);
-	if (type == "offer")
-		return Type::Offer;
-	if (type == "answer")
-		return Type::Answer;
-	if (type == "pranswer")
-		return Type::Pranswer;
-	if (type == "rollback")
-		return Type::Rollback;
+	if (type == "offer") return Type::Offer;
+	if (type == "answer") return Type::Answer;
+	if (type == "pranswer") return Type::Pranswer;
+	if (type == "rollback") return Type::Rollback;
 	return Type::Unspec;
 }
 
@@ -990,7 +938,9 @@ std::ostream &operator<<(std::ostream &out, Description::Type type) {
 	return out << Description::typeToString(type);
 }
 
-std::ostream &operator<<(std::ostream &out, Description::Role role) { return out << RoleName(role); }
+std::ostream &operator<<(std::ostream &out, Description::Role role) {
+	return out << RoleName(role);
+}
 
 std::ostream &operator<<(std::ostream &out, const Description::Direction &direction) {
 	const string name = DirectionName(direction);

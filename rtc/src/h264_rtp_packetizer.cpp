@@ -29,24 +29,24 @@ size_t FindShortStartCode(const binary &frame, size_t pos) {
 
 } // namespace
 
-H264RtpPacketizer::H264RtpPacketizer(Separator separator, shared_ptr<RtpPacketizationConfig> rtpConfig,
-                                     uint16_t maxFragmentSize)
-    : RtpPacketizer(std::move(rtpConfig)), mSeparator(separator), mMaxFragmentSize(maxFragmentSize) {}
+H264RtpPacketizer::H264RtpPacketizer(Separator separator,
+									 shared_ptr<RtpPacketizationConfig> rtpConfig,
+									 uint16_t maxFragmentSize)
+	: RtpPacketizer(std::move(rtpConfig)), mSeparator(separator),
+	  mMaxFragmentSize(maxFragmentSize) {}
 
-optional<std::vector<H264RtpPacketizer::UnitRange>> H264RtpPacketizer::splitFrame(const binary &frame) const {
+optional<std::vector<H264RtpPacketizer::UnitRange>>
+H264RtpPacketizer::splitFrame(const binary &frame) const {
 	std::vector<UnitRange> units;
 	if (mSeparator == Separator::Length) {
 		size_t pos = 0;
 		while (pos < frame.size()) {
-			if (frame.size() - pos < 4)
-				return nullopt;
+			if (frame.size() - pos < 4) return nullopt;
 			size_t length = size_t(At(frame, pos)) << 24 | size_t(At(frame, pos + 1)) << 16 |
-			                size_t(At(frame, pos + 2)) << 8 | At(frame, pos + 3);
+							size_t(At(frame, pos + 2)) << 8 | At(frame, pos + 3);
 			pos += 4;
-			if (length > frame.size() - pos)
-				return nullopt;
-			if (length)
-				units.push_back({pos, length});
+			if (length > frame.size() - pos) return nullopt;
+			if (length) units.push_back({pos, length});
 			pos += length;
 		}
 		return units;
@@ -57,28 +57,26 @@ optional<std::vector<H264RtpPacketizer::UnitRange>> H264RtpPacketizer::splitFram
 	// Bytes before the first start code are leading zeros or not H.264, and are dropped too.
 	optional<size_t> unitStart;
 	auto addUnit = [&](size_t end) {
-		while (end > *unitStart && At(frame, end - 1) == 0)
-			--end;
-		if (end > *unitStart)
-			units.push_back({*unitStart, end - *unitStart});
+		while (end > *unitStart && At(frame, end - 1) == 0) --end;
+		if (end > *unitStart) units.push_back({*unitStart, end - *unitStart});
 	};
-	for (size_t pos = FindShortStartCode(frame, 0); pos < frame.size(); pos = FindShortStartCode(frame, pos)) {
+	for (size_t pos = FindShortStartCode(frame, 0); pos < frame.size();
+		 pos = FindShortStartCode(frame, pos)) {
 		bool isLong = pos > 0 && At(frame, pos - 1) == 0;
 		if (mSeparator == Separator::LongStartSequence && !isLong) {
 			pos += 3; // part of the unit
 			continue;
 		}
-		if (unitStart)
-			addUnit(pos);
+		if (unitStart) addUnit(pos);
 		unitStart = pos + 3;
 		pos += 3;
 	}
-	if (unitStart)
-		addUnit(frame.size());
+	if (unitStart) addUnit(frame.size());
 	return units;
 }
 
-void H264RtpPacketizer::packetizeUnit(const byte *unit, size_t size, bool lastOfFrame, message_vector &out) {
+void H264RtpPacketizer::packetizeUnit(const byte *unit, size_t size, bool lastOfFrame,
+									  message_vector &out) {
 	if (size <= mMaxFragmentSize) {
 		out.push_back(packetize(std::make_shared<binary>(unit, unit + size), lastOfFrame));
 		return;
@@ -120,7 +118,8 @@ void H264RtpPacketizer::outgoing(message_vector &messages, const message_callbac
 			continue;
 		}
 		for (size_t i = 0; i < units->size(); ++i)
-			packetizeUnit(message->data() + (*units)[i].offset, (*units)[i].size, i + 1 == units->size(), result);
+			packetizeUnit(message->data() + (*units)[i].offset, (*units)[i].size,
+						  i + 1 == units->size(), result);
 	}
 	messages.swap(result);
 }

@@ -7,7 +7,8 @@ namespace rtc {
 
 namespace {
 
-template <typename Slot, typename F> void Set(impl::PeerConnectionCore &core, Slot slot, F callback) {
+template <typename Slot, typename F>
+void Set(impl::PeerConnectionCore &core, Slot slot, F callback) {
 	auto &callbacks = core.callbacks();
 	std::lock_guard lock(callbacks.mutex);
 	callbacks.*slot = std::move(callback);
@@ -18,7 +19,7 @@ template <typename Slot, typename F> void Set(impl::PeerConnectionCore &core, Sl
 PeerConnection::PeerConnection() : PeerConnection(Configuration()) {}
 
 PeerConnection::PeerConnection(Configuration config)
-    : mCore(impl::PeerConnectionCore::Create(std::move(config))) {}
+	: mCore(impl::PeerConnectionCore::Create(std::move(config))) {}
 
 PeerConnection::~PeerConnection() { mCore->close(); }
 
@@ -27,12 +28,18 @@ void PeerConnection::close() { mCore->close(); }
 const Configuration *PeerConnection::config() const { return &mCore->config(); }
 PeerConnection::State PeerConnection::state() const { return mCore->state(); }
 PeerConnection::IceState PeerConnection::iceState() const { return mCore->iceState(); }
-PeerConnection::GatheringState PeerConnection::gatheringState() const { return mCore->gatheringState(); }
-PeerConnection::SignalingState PeerConnection::signalingState() const { return mCore->signalingState(); }
+PeerConnection::GatheringState PeerConnection::gatheringState() const {
+	return mCore->gatheringState();
+}
+PeerConnection::SignalingState PeerConnection::signalingState() const {
+	return mCore->signalingState();
+}
 bool PeerConnection::negotiationNeeded() const { return mCore->negotiationNeeded(); }
 bool PeerConnection::hasMedia() const { return mCore->hasMedia(); }
 optional<Description> PeerConnection::localDescription() const { return mCore->localDescription(); }
-optional<Description> PeerConnection::remoteDescription() const { return mCore->remoteDescription(); }
+optional<Description> PeerConnection::remoteDescription() const {
+	return mCore->remoteDescription();
+}
 size_t PeerConnection::remoteMaxMessageSize() const { return mCore->remoteMaxMessageSize(); }
 optional<string> PeerConnection::localAddress() const { return mCore->localAddress(); }
 optional<string> PeerConnection::remoteAddress() const { return mCore->remoteAddress(); }
@@ -115,13 +122,15 @@ size_t PeerConnection::bytesReceived() { return mCore->bytesReceived(); }
 optional<std::chrono::milliseconds> PeerConnection::rtt() { return nullopt; }
 
 std::ostream &operator<<(std::ostream &out, PeerConnection::State state) {
-	static const char *names[] = {"new", "connecting", "connected", "disconnected", "failed", "closed"};
+	static const char *names[] = {"new",          "connecting", "connected",
+								  "disconnected", "failed",     "closed"};
 	const int i = static_cast<int>(state);
 	return out << (i >= 0 && i < 6 ? names[i] : "unknown");
 }
 
 std::ostream &operator<<(std::ostream &out, PeerConnection::IceState state) {
-	static const char *names[] = {"new", "checking", "connected", "completed", "failed", "disconnected", "closed"};
+	static const char *names[] = {"new",    "checking",     "connected", "completed",
+								  "failed", "disconnected", "closed"};
 	const int i = static_cast<int>(state);
 	return out << (i >= 0 && i < 7 ? names[i] : "unknown");
 }
@@ -134,7 +143,7 @@ std::ostream &operator<<(std::ostream &out, PeerConnection::GatheringState state
 
 std::ostream &operator<<(std::ostream &out, PeerConnection::SignalingState state) {
 	static const char *names[] = {"stable", "have-local-offer", "have-remote-offer",
-	                              "have-local-pranswer", "have-remote-pranswer"};
+								  "have-local-pranswer", "have-remote-pranswer"};
 	const int i = static_cast<int>(state);
 	return out << (i >= 0 && i < 5 ? names[i] : "unknown");
 }

@@ -9,12 +9,11 @@ namespace rtc {
 RtcpNackResponder::RtcpNackResponder(size_t maxSize) : mMaxSize(maxSize) {}
 
 void RtcpNackResponder::outgoing(message_vector &messages, const message_callback &) {
-	if (mMaxSize == 0)
-		return;
+	if (mMaxSize == 0) return;
 	std::lock_guard lock(mMutex);
 	for (const auto &message : messages) {
 		if (!message || message->type != Message::Binary || message->size() < sizeof(RtpHeader) ||
-		    IsRtcp(*message))
+			IsRtcp(*message))
 			continue;
 		// A copy: the sender may reuse its message, and a resend must go out as first sent.
 		auto stored = std::make_shared<Message>(*message);
@@ -23,8 +22,10 @@ void RtcpNackResponder::outgoing(message_vector &messages, const message_callbac
 		mOrder.push_back(std::move(stored));
 		if (mOrder.size() > mMaxSize) {
 			auto &oldest = mOrder.front();
-			auto it = mBySeqNo.find(reinterpret_cast<const RtpHeader *>(oldest->data())->seqNumber());
-			if (it != mBySeqNo.end() && it->second == oldest) // not since replaced by a newer packet
+			auto it =
+				mBySeqNo.find(reinterpret_cast<const RtpHeader *>(oldest->data())->seqNumber());
+			if (it != mBySeqNo.end() &&
+				it->second == oldest) // not since replaced by a newer packet
 				mBySeqNo.erase(it);
 			mOrder.pop_front();
 		}
@@ -36,7 +37,8 @@ message_vector RtcpNackResponder::find(SSRC ssrc, const std::vector<uint16_t> &s
 	std::lock_guard lock(mMutex);
 	for (uint16_t seqNo : seqNos) {
 		auto it = mBySeqNo.find(seqNo);
-		if (it != mBySeqNo.end() && reinterpret_cast<const RtpHeader *>(it->second->data())->ssrc() == ssrc)
+		if (it != mBySeqNo.end() &&
+			reinterpret_cast<const RtpHeader *>(it->second->data())->ssrc() == ssrc)
 			found.push_back(it->second);
 	}
 	return found;
@@ -44,18 +46,15 @@ message_vector RtcpNackResponder::find(SSRC ssrc, const std::vector<uint16_t> &s
 
 void RtcpNackResponder::incoming(message_vector &messages, const message_callback &send) {
 	for (const auto &message : messages) {
-		if (!message || message->type != Message::Binary || !IsRtcp(*message))
-			continue;
+		if (!message || message->type != Message::Binary || !IsRtcp(*message)) continue;
 		auto parsed = impl::ParseRtcp(message->data(), message->size());
-		if (!parsed)
-			continue;
+		if (!parsed) continue;
 		// However often one packet asks for a stored packet, it goes out once: a page's NACK
 		// cannot make more than the store leave.
 		std::set<message_ptr> resent;
 		for (const auto &nack : parsed->nacks)
 			for (auto &packet : find(nack.mediaSource, nack.seqNos))
-				if (resent.insert(packet).second)
-					send(packet);
+				if (resent.insert(packet).second) send(packet);
 	}
 }
 

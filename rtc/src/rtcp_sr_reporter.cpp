@@ -21,7 +21,7 @@ uint64_t NtpNow() {
 } // namespace
 
 RtcpSrReporter::RtcpSrReporter(shared_ptr<RtpPacketizationConfig> rtpConfig)
-    : rtpConfig(std::move(rtpConfig)) {}
+	: rtpConfig(std::move(rtpConfig)) {}
 
 uint32_t RtcpSrReporter::lastReportedTimestamp() const { return mLastReportedTimestamp; }
 
@@ -30,7 +30,7 @@ void RtcpSrReporter::setNeedsToReport() { mNeedsToReport = true; }
 void RtcpSrReporter::outgoing(message_vector &messages, const message_callback &) {
 	for (const auto &message : messages) {
 		if (!message || message->type != Message::Binary || IsRtcp(*message) ||
-		    message->size() < sizeof(RtpHeader))
+			message->size() < sizeof(RtpHeader))
 			continue;
 		auto &header = *reinterpret_cast<const RtpHeader *>(message->data());
 		size_t headerSize = header.getSize();
@@ -42,11 +42,11 @@ void RtcpSrReporter::outgoing(message_vector &messages, const message_callback &
 			mPayloadOctets += uint32_t(message->size() - headerSize - padding);
 	}
 
-	if (!mNeedsToReport.exchange(false))
-		return;
+	if (!mNeedsToReport.exchange(false)) return;
 	uint32_t timestamp = rtpConfig->timestamp;
 	binary report;
-	impl::AppendSenderReport(report, {rtpConfig->ssrc, NtpNow(), timestamp, mPacketCount, mPayloadOctets});
+	impl::AppendSenderReport(report,
+							 {rtpConfig->ssrc, NtpNow(), timestamp, mPacketCount, mPayloadOctets});
 	impl::AppendSdesCName(report, rtpConfig->ssrc, rtpConfig->cname);
 	messages.push_back(make_message(std::move(report), Message::Binary, rtpConfig->ssrc));
 	mLastReportedTimestamp = timestamp;

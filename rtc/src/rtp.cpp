@@ -3,8 +3,7 @@
 namespace rtc {
 
 bool IsRtcp(const binary &data) {
-	if (data.size() < sizeof(RtcpHeader))
-		return false;
+	if (data.size() < sizeof(RtcpHeader)) return false;
 	auto &header = *reinterpret_cast<const RtcpHeader *>(data.data());
 	return header.version() == 2 && header.payloadType() >= 192 && header.payloadType() <= 223;
 }

@@ -6,9 +6,9 @@
 namespace rtc {
 
 RtpPacketizationConfig::RtpPacketizationConfig(SSRC ssrc, string cname, uint8_t payloadType,
-                                               uint32_t clockRate, uint8_t videoOrientationId)
-    : ssrc(ssrc), cname(std::move(cname)), payloadType(payloadType), clockRate(clockRate),
-      videoOrientationId(videoOrientationId) {
+											   uint32_t clockRate, uint8_t videoOrientationId)
+	: ssrc(ssrc), cname(std::move(cname)), payloadType(payloadType), clockRate(clockRate),
+	  videoOrientationId(videoOrientationId) {
 	// Random starting points (RFC 3550 5.1) keep streams of successive sessions apart.
 	std::random_device random;
 	sequenceNumber = uint16_t(random());
@@ -23,8 +23,7 @@ uint32_t RtpPacketizationConfig::getTimestampFromSeconds(double seconds, uint32_
 	// Through a 64-bit integer: long media times exceed 32 bits of ticks, and converting such a
 	// double to uint32_t directly is undefined.
 	double ticks = std::round(seconds * double(clockRate));
-	if (!std::isfinite(ticks) || std::fabs(ticks) >= 9.0e18)
-		return 0;
+	if (!std::isfinite(ticks) || std::fabs(ticks) >= 9.0e18) return 0;
 	return uint32_t(uint64_t(int64_t(ticks)));
 }
 

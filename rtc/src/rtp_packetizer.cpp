@@ -11,8 +11,7 @@ constexpr uint16_t OneByteExtensionProfile = 0xBEDE;
 // Appends one element of the one-byte form: id, length - 1, data.
 void AppendExtension(binary &elements, uint8_t id, const uint8_t *data, size_t size) {
 	elements.push_back(byte(id << 4 | (size - 1)));
-	for (size_t i = 0; i < size; ++i)
-		elements.push_back(byte(data[i]));
+	for (size_t i = 0; i < size; ++i) elements.push_back(byte(data[i]));
 }
 
 bool WritableId(uint8_t id) { return id >= 1 && id <= 14; }
@@ -26,11 +25,11 @@ binary ExtensionElements(const RtpPacketizationConfig &config) {
 	if (WritableId(config.videoOrientationId))
 		AppendExtension(elements, config.videoOrientationId, &config.videoOrientation, 1);
 	if (WritableId(config.midId) && WritableValue(config.mid))
-		AppendExtension(elements, config.midId, reinterpret_cast<const uint8_t *>(config.mid->data()),
-		                config.mid->size());
+		AppendExtension(elements, config.midId,
+						reinterpret_cast<const uint8_t *>(config.mid->data()), config.mid->size());
 	if (WritableId(config.ridId) && WritableValue(config.rid))
-		AppendExtension(elements, config.ridId, reinterpret_cast<const uint8_t *>(config.rid->data()),
-		                config.rid->size());
+		AppendExtension(elements, config.ridId,
+						reinterpret_cast<const uint8_t *>(config.rid->data()), config.rid->size());
 	if (WritableId(config.playoutDelayId)) {
 		uint16_t min = std::min<uint16_t>(config.playoutDelayMin, 0xFFF);
 		uint16_t max = std::min<uint16_t>(config.playoutDelayMax, 0xFFF);
@@ -44,7 +43,7 @@ binary ExtensionElements(const RtpPacketizationConfig &config) {
 } // namespace
 
 RtpPacketizer::RtpPacketizer(shared_ptr<RtpPacketizationConfig> rtpConfig)
-    : rtpConfig(std::move(rtpConfig)) {}
+	: rtpConfig(std::move(rtpConfig)) {}
 
 RtpPacketizer::~RtpPacketizer() = default;
 
@@ -57,7 +56,8 @@ void RtpPacketizer::outgoing(message_vector &messages, const message_callback &)
 message_ptr RtpPacketizer::packetize(shared_ptr<binary> payload, bool mark) {
 	const RtpPacketizationConfig &config = *rtpConfig;
 	binary extension = ExtensionElements(config);
-	size_t headerSize = sizeof(RtpHeader) + (extension.empty() ? 0 : sizeof(RtpExtensionHeader) + extension.size());
+	size_t headerSize =
+		sizeof(RtpHeader) + (extension.empty() ? 0 : sizeof(RtpExtensionHeader) + extension.size());
 	size_t payloadSize = payload ? payload->size() : 0;
 
 	auto packet = make_message(headerSize + payloadSize, Message::Binary, config.ssrc);
@@ -78,8 +78,7 @@ message_ptr RtpPacketizer::packetize(shared_ptr<binary> payload, bool mark) {
 		extHeader.setLength(uint16_t(extension.size() / 4));
 		cursor = std::copy(extension.begin(), extension.end(), cursor + sizeof(RtpExtensionHeader));
 	}
-	if (payloadSize)
-		std::copy(payload->begin(), payload->end(), cursor);
+	if (payloadSize) std::copy(payload->begin(), payload->end(), cursor);
 
 	++rtpConfig->sequenceNumber;
 	return packet;

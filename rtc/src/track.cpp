@@ -4,14 +4,16 @@
 namespace rtc {
 
 Track::Track(shared_ptr<impl::TrackCore> core)
-    : Channel(shared_ptr<impl::ChannelEvents>(core, &core->events())), mCore(std::move(core)) {}
+	: Channel(shared_ptr<impl::ChannelEvents>(core, &core->events())), mCore(std::move(core)) {}
 
 Track::~Track() = default;
 
 string Track::mid() const { return mCore->mid(); }
 Description::Direction Track::direction() const { return mCore->description().direction(); }
 Description::Media Track::description() const { return mCore->description(); }
-void Track::setDescription(Description::Media description) { mCore->setDescription(std::move(description)); }
+void Track::setDescription(Description::Media description) {
+	mCore->setDescription(std::move(description));
+}
 
 void Track::close() { mCore->close(); }
 bool Track::send(message_variant data) { return mCore->send(std::move(data)); }
@@ -24,7 +26,9 @@ void Track::onFrame(std::function<void(binary data, FrameInfo frame)> callback) 
 	mCore->setFrameCallback(std::move(callback));
 }
 
-void Track::setMediaHandler(shared_ptr<MediaHandler> handler) { mCore->setMediaHandler(std::move(handler)); }
+void Track::setMediaHandler(shared_ptr<MediaHandler> handler) {
+	mCore->setMediaHandler(std::move(handler));
+}
 shared_ptr<MediaHandler> Track::getMediaHandler() { return mCore->mediaHandler(); }
 
 } // namespace rtc

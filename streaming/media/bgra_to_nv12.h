@@ -9,7 +9,7 @@ namespace vistrel {
 // ignored) into NV12 whose Y plane has planeHeight rows of dstStride bytes, followed at once by the
 // interleaved U/V plane. Chroma comes from the top-left pixel of each 2 x 2 block. Bytes of a row
 // beyond the width are left as they were.
-void BgraToNv12(const uint8_t* bgra, int32_t srcStride, uint8_t* nv12, int32_t dstStride, int32_t width,
-                int32_t height, int32_t planeHeight);
+void BgraToNv12(const uint8_t* bgra, int32_t srcStride, uint8_t* nv12, int32_t dstStride,
+                int32_t width, int32_t height, int32_t planeHeight);
 
 }  // namespace vistrel

@@ -10,10 +10,10 @@
 
 namespace vistrel {
 
-std::unique_ptr<ICaptureSource> CreateWinCapture();           // idle, no callbacks
-std::unique_ptr<IInputInjector> CreateWinInputInjector();     // no target
-std::unique_ptr<IVideoEncoder> CreateWinVideoEncoder();       // not initialised, no platform call yet
-std::unique_ptr<IVideoEncoder> CreateVp8SoftwareEncoder();    // not initialised, no libvpx call yet
+std::unique_ptr<ICaptureSource> CreateWinCapture();         // idle, no callbacks
+std::unique_ptr<IInputInjector> CreateWinInputInjector();   // no target
+std::unique_ptr<IVideoEncoder> CreateWinVideoEncoder();     // not initialised, no platform call yet
+std::unique_ptr<IVideoEncoder> CreateVp8SoftwareEncoder();  // not initialised, no libvpx call yet
 
 // The encoded-frame callback is not part of IVideoEncoder: each encoder class installs it through its
 // own static SetEncodedFrameCallback, reached here. Each checks the dynamic type: on an encoder of its

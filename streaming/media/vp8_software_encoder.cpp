@@ -34,7 +34,8 @@ void ApplyVp8Settings(vpx_codec_enc_cfg_t& cfg, int32_t width, int32_t height, i
 
 Vp8SoftwareEncoder::~Vp8SoftwareEncoder() { Shutdown(); }
 
-bool Vp8SoftwareEncoder::Initialize(int32_t width, int32_t height, int32_t fps, int32_t bitrateKbps) {
+bool Vp8SoftwareEncoder::Initialize(int32_t width, int32_t height, int32_t fps,
+                                    int32_t bitrateKbps) {
   if (initialized) return true;
   vpx_codec_enc_cfg_t cfg;
   vpx_codec_err_t result = vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
@@ -44,8 +45,8 @@ bool Vp8SoftwareEncoder::Initialize(int32_t width, int32_t height, int32_t fps, 
   }
   ApplyVp8Settings(cfg, width, height, fps, bitrateKbps);
   // Below one frame a second the key-frame distance would be 0 or wrap around.
-  result = fps < 1 ? VPX_CODEC_INVALID_PARAM
-                   : vpx_codec_enc_init(&codec, vpx_codec_vp8_cx(), &cfg, 0);
+  result =
+      fps < 1 ? VPX_CODEC_INVALID_PARAM : vpx_codec_enc_init(&codec, vpx_codec_vp8_cx(), &cfg, 0);
   if (result != VPX_CODEC_OK) {
     std::fprintf(stderr, "[VSL-VP8] Encoder init failed: %s\n", vpx_codec_err_to_string(result));
     return false;

@@ -43,7 +43,9 @@ void LogThinnedFailure(std::atomic<int32_t>& logged, const char* call, HRESULT h
   logged = count + 1;
 }
 
-int32_t EvenAbove(int32_t value) { return static_cast<int32_t>((static_cast<uint32_t>(value) + 1u) & ~1u); }
+int32_t EvenAbove(int32_t value) {
+  return static_cast<int32_t>((static_cast<uint32_t>(value) + 1u) & ~1u);
+}
 
 UINT64 Pack(int32_t high, int32_t low) {
   return (static_cast<UINT64>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
@@ -57,9 +59,10 @@ void LogAvailableOutputTypes(IMFTransform* transform) {
     type->GetGUID(MF_MT_SUBTYPE, &subtype);
     UINT64 size = 0;
     if (FAILED(type->GetUINT64(MF_MT_FRAME_SIZE, &size))) size = 0;
-    Log("[VSL-Encoder]   AvailOutType[%u]: subtype=%08lx-%04x-... %ux%u\n", static_cast<unsigned>(j),
-        static_cast<unsigned long>(subtype.Data1), static_cast<unsigned>(subtype.Data2),
-        static_cast<unsigned>(size >> 32), static_cast<unsigned>(size & 0xFFFFFFFFu));
+    Log("[VSL-Encoder]   AvailOutType[%u]: subtype=%08lx-%04x-... %ux%u\n",
+        static_cast<unsigned>(j), static_cast<unsigned long>(subtype.Data1),
+        static_cast<unsigned>(subtype.Data2), static_cast<unsigned>(size >> 32),
+        static_cast<unsigned>(size & 0xFFFFFFFFu));
     type->Release();
   }
 }
@@ -69,7 +72,8 @@ void LogAvailableOutputTypes(IMFTransform* transform) {
 bool ContainsIdrSlice(const uint8_t* data, size_t length) {
   if (length <= 4) return false;
   for (size_t p = 0; p + 5 <= length; ++p) {
-    if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 0 && data[p + 3] == 1 && (data[p + 4] & 0x1F) == 5) {
+    if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 0 && data[p + 3] == 1 &&
+        (data[p + 4] & 0x1F) == 5) {
       return true;
     }
   }
@@ -96,17 +100,18 @@ bool WinVideoEncoder::Initialize(int32_t width, int32_t height, int32_t fps, int
   encHeight = EvenAbove(height);
   this->fps = fps;
   if (encWidth != width || encHeight != height) {
-    Log("[VSL-Encoder] Aligned dimensions %dx%d -> %dx%d (H.264 even requirement)\n", width, height, encWidth,
-        encHeight);
+    Log("[VSL-Encoder] Aligned dimensions %dx%d -> %dx%d (H.264 even requirement)\n", width, height,
+        encWidth, encHeight);
   }
 
   const MFT_REGISTER_TYPE_INFO input{MFMediaType_Video, MFVideoFormat_NV12};
   const MFT_REGISTER_TYPE_INFO output{MFMediaType_Video, MFVideoFormat_H264};
   IMFActivate** activates = nullptr;
   UINT32 count = 0;
-  HRESULT hr = MFTEnumEx(MFT_CATEGORY_VIDEO_ENCODER,
-                         MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_HARDWARE | MFT_ENUM_FLAG_SORTANDFILTER, &input,
-                         &output, &activates, &count);
+  HRESULT hr =
+      MFTEnumEx(MFT_CATEGORY_VIDEO_ENCODER,
+                MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_HARDWARE | MFT_ENUM_FLAG_SORTANDFILTER,
+                &input, &output, &activates, &count);
   if (FAILED(hr) || count == 0) {
     if (activates) CoTaskMemFree(activates);
     Log("[VSL-Encoder] No H.264 MFT found, HW encoding unavailable\n");
@@ -114,7 +119,8 @@ bool WinVideoEncoder::Initialize(int32_t width, int32_t height, int32_t fps, int
   }
 
   bool negotiated = false;
-  for (UINT32 i = 0; i < count && !negotiated; ++i) negotiated = NegotiateWith(activates[i], i, bitrateKbps);
+  for (UINT32 i = 0; i < count && !negotiated; ++i)
+    negotiated = NegotiateWith(activates[i], i, bitrateKbps);
   for (UINT32 i = 0; i < count; ++i) activates[i]->Release();
   CoTaskMemFree(activates);
   if (!negotiated) {
@@ -125,8 +131,8 @@ bool WinVideoEncoder::Initialize(int32_t width, int32_t height, int32_t fps, int
   AdoptNegotiatedStride();
   nv12.resize(static_cast<size_t>(encHeight) * static_cast<size_t>(stride) * 3 / 2);
   initialized = true;
-  Log("[VSL-Encoder] H.264 encoder OK: src=%dx%d enc=%dx%d stride=%d bufSize=%zu @%dfps %dkbps\n", width, height,
-      encWidth, encHeight, stride, nv12.size(), fps, bitrateKbps);
+  Log("[VSL-Encoder] H.264 encoder OK: src=%dx%d enc=%dx%d stride=%d bufSize=%zu @%dfps %dkbps\n",
+      width, height, encWidth, encHeight, stride, nv12.size(), fps, bitrateKbps);
   return true;
 }
 
@@ -145,9 +151,10 @@ HRESULT WinVideoEncoder::CreateVideoType(REFGUID subtype, IMFMediaType** type) c
 bool WinVideoEncoder::NegotiateWith(IMFActivate* activate, uint32_t index, int32_t bitrateKbps) {
   LPWSTR name = nullptr;
   UINT32 nameLength = 0;
-  if (FAILED(activate->GetAllocatedString(MFT_FRIENDLY_NAME_Attribute, &name, &nameLength))) name = nullptr;
-  Log("[VSL-Encoder] Trying MFT[%u]: %ls (%dx%d)\n", static_cast<unsigned>(index), name ? name : L"(unknown)",
-      encWidth, encHeight);
+  if (FAILED(activate->GetAllocatedString(MFT_FRIENDLY_NAME_Attribute, &name, &nameLength)))
+    name = nullptr;
+  Log("[VSL-Encoder] Trying MFT[%u]: %ls (%dx%d)\n", static_cast<unsigned>(index),
+      name ? name : L"(unknown)", encWidth, encHeight);
   if (name) CoTaskMemFree(name);
 
   if (transform) transform->Release();
@@ -212,8 +219,10 @@ void WinVideoEncoder::AdoptNegotiatedStride() {
   if (FAILED(transform->GetInputCurrentType(0, &current)) || !current) return;
   UINT32 reported = 0;
   if (SUCCEEDED(current->GetUINT32(MF_MT_DEFAULT_STRIDE, &reported)) && reported != 0) {
-    Log("[VSL-Encoder] MFT negotiated stride=%u (our stride=%d)\n", static_cast<unsigned>(reported), stride);
-    if (reported >= static_cast<UINT32>(encWidth) && reported <= 0x7FFFFFFFu) stride = static_cast<int32_t>(reported);
+    Log("[VSL-Encoder] MFT negotiated stride=%u (our stride=%d)\n", static_cast<unsigned>(reported),
+        stride);
+    if (reported >= static_cast<UINT32>(encWidth) && reported <= 0x7FFFFFFFu)
+      stride = static_cast<int32_t>(reported);
   } else {
     Log("[VSL-Encoder] MFT did not report stride, using width=%d\n", stride);
   }
@@ -255,7 +264,8 @@ bool WinVideoEncoder::Encode(const uint8_t* bgra, int32_t srcStride, int32_t wid
 
   if (forceKeyframe) {
     ICodecAPI* codecApi = nullptr;
-    if (SUCCEEDED(transform->QueryInterface(IID_ICodecAPI, reinterpret_cast<void**>(&codecApi))) && codecApi) {
+    if (SUCCEEDED(transform->QueryInterface(IID_ICodecAPI, reinterpret_cast<void**>(&codecApi))) &&
+        codecApi) {
       VARIANT value;
       VariantInit(&value);
       value.vt = VT_UI4;
@@ -283,7 +293,8 @@ void WinVideoEncoder::DrainOutput(int64_t timestampUs) {
     IMFSample* ownSample = nullptr;
     if (!(info.dwFlags & MFT_OUTPUT_STREAM_PROVIDES_SAMPLES)) {
       IMFMediaBuffer* buffer = nullptr;
-      if (FAILED(MFCreateMemoryBuffer(info.cbSize ? info.cbSize : kFallbackOutputBytes, &buffer))) return;
+      if (FAILED(MFCreateMemoryBuffer(info.cbSize ? info.cbSize : kFallbackOutputBytes, &buffer)))
+        return;
       if (FAILED(MFCreateSample(&ownSample))) {
         buffer->Release();
         return;
@@ -300,7 +311,8 @@ void WinVideoEncoder::DrainOutput(int64_t timestampUs) {
     if (output.pSample && output.pSample != ownSample) output.pSample->Release();
     if (ownSample) ownSample->Release();
     if (FAILED(hr)) {
-      if (hr != MF_E_TRANSFORM_NEED_MORE_INPUT) LogThinnedFailure(processOutputFailureLogs, "ProcessOutput", hr);
+      if (hr != MF_E_TRANSFORM_NEED_MORE_INPUT)
+        LogThinnedFailure(processOutputFailureLogs, "ProcessOutput", hr);
       return;
     }
   }
@@ -312,7 +324,8 @@ void WinVideoEncoder::Deliver(IMFSample* sample, int64_t timestampUs) {
   BYTE* data = nullptr;
   DWORD length = 0;
   if (SUCCEEDED(contiguous->Lock(&data, nullptr, &length))) {
-    EncodedFrame frame{data, static_cast<int32_t>(length), timestampUs, ContainsIdrSlice(data, length)};
+    EncodedFrame frame{data, static_cast<int32_t>(length), timestampUs,
+                       ContainsIdrSlice(data, length)};
     EncodedFrameCallback callback;
     {
       std::lock_guard lock(callbackMutex);
@@ -338,14 +351,17 @@ void WinVideoEncoder::Shutdown() {
   transform = nullptr;
 }
 
-void WinVideoEncoder::SetEncodedFrameCallback(IVideoEncoder* encoder, EncodedFrameCallback callback) {
+void WinVideoEncoder::SetEncodedFrameCallback(IVideoEncoder* encoder,
+                                              EncodedFrameCallback callback) {
   auto* own = dynamic_cast<WinVideoEncoder*>(encoder);
   if (!own) return;
   std::lock_guard lock(own->callbackMutex);
   own->frameCallback = std::move(callback);
 }
 
-std::unique_ptr<IVideoEncoder> CreateWinVideoEncoder() { return std::make_unique<WinVideoEncoder>(); }
+std::unique_ptr<IVideoEncoder> CreateWinVideoEncoder() {
+  return std::make_unique<WinVideoEncoder>();
+}
 
 void SetWinVideoEncoderFrameCallback(IVideoEncoder* encoder, EncodedFrameCallback callback) {
   WinVideoEncoder::SetEncodedFrameCallback(encoder, std::move(callback));

@@ -23,8 +23,8 @@ class WinVideoEncoder final : public IVideoEncoder {
   ~WinVideoEncoder() override;
 
   bool Initialize(int32_t width, int32_t height, int32_t fps, int32_t bitrateKbps) override;
-  bool Encode(const uint8_t* bgra, int32_t srcStride, int32_t width, int32_t height, int64_t timestampUs,
-              bool forceKeyframe) override;
+  bool Encode(const uint8_t* bgra, int32_t srcStride, int32_t width, int32_t height,
+              int64_t timestampUs, bool forceKeyframe) override;
   // Drains the transform; what comes out carries time stamp 0.
   void Flush() override;
   void Shutdown() override;

@@ -98,25 +98,31 @@ TEST_P(RequestIds, AreInsertedIntoObjectResponsesOnly) {
 }
 
 // Nested far deeper than any real answer: re-serialising it would overflow the dispatcher's stack.
-const std::string kDeepResponse = R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+const std::string kDeepResponse =
+    R"({"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
 
 INSTANTIATE_TEST_SUITE_P(
     Responses, RequestIds,
     ::testing::Values(
-        InjectionCase{"Object", R"({"request_id":"abc"})", R"({ "success" : true, "message" : "ok" })",
+        InjectionCase{"Object", R"({"request_id":"abc"})",
+                      R"({ "success" : true, "message" : "ok" })",
                       R"({"message":"ok","request_id":"abc","success":true})"},
-        InjectionCase{"ReplacesAnyValue", R"({"request_id":"abc"})", R"({"request_id":[5],"b":1.5})",
-                      R"({"b":1.5,"request_id":"abc"})"},
+        InjectionCase{"ReplacesAnyValue", R"({"request_id":"abc"})",
+                      R"({"request_id":[5],"b":1.5})", R"({"b":1.5,"request_id":"abc"})"},
         InjectionCase{"RawUtf8", R"({"request_id":"\u00e9"})", "{\"m\":\"\xE2\x82\xAC\"}",
                       "{\"m\":\"\xE2\x82\xAC\",\"request_id\":\"\xC3\xA9\"}"},
         InjectionCase{"Array", R"({"request_id":"abc"})", R"([1, 2])", R"([1, 2])"},
         InjectionCase{"BareString", R"({"request_id":"abc"})", R"( "x" )", R"( "x" )"},
         InjectionCase{"NotJson", R"({"request_id":"abc"})", R"({"a": )", R"({"a": )"},
-        InjectionCase{"InvalidUtf8", R"({"request_id":"abc"})", "{\"a\": \"\xFF\"}", "{\"a\": \"\xFF\"}"},
-        InjectionCase{"NumericRequestId", R"({"request_id":7})", R"({ "a" : 1 })", R"({ "a" : 1 })"},
-        InjectionCase{"NestedRequestId", R"({"p":{"request_id":"x"}})", R"({ "a" : 1 })", R"({ "a" : 1 })"},
+        InjectionCase{"InvalidUtf8", R"({"request_id":"abc"})", "{\"a\": \"\xFF\"}",
+                      "{\"a\": \"\xFF\"}"},
+        InjectionCase{"NumericRequestId", R"({"request_id":7})", R"({ "a" : 1 })",
+                      R"({ "a" : 1 })"},
+        InjectionCase{"NestedRequestId", R"({"p":{"request_id":"x"}})", R"({ "a" : 1 })",
+                      R"({ "a" : 1 })"},
         InjectionCase{"CommandNotJson", R"(request_id "abc")", R"({ "a" : 1 })", R"({ "a" : 1 })"},
-        InjectionCase{"TooDeepToRewrite", R"({"request_id":"abc"})", kDeepResponse.c_str(), kDeepResponse.c_str()}),
+        InjectionCase{"TooDeepToRewrite", R"({"request_id":"abc"})", kDeepResponse.c_str(),
+                      kDeepResponse.c_str()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CordaneTest, ResponseGrowingPastTheLimitClosesTheClient) {

@@ -17,7 +17,8 @@ namespace cordane_test {
 std::string CordaneApi::ClientsJson() {
   std::vector<char> buffer(1 << 16);
   int32_t length = 0;
-  if (CDT_GetClientsJson(buffer.data(), static_cast<int32_t>(buffer.size()), &length) != 1) return {};
+  if (CDT_GetClientsJson(buffer.data(), static_cast<int32_t>(buffer.size()), &length) != 1)
+    return {};
   return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
@@ -27,7 +28,8 @@ std::optional<CordaneApi::Command> CordaneApi::DequeueCommand(std::chrono::milli
   int32_t length = 0;
   bool got = WaitUntil(
       [&] {
-        return CDT_TryDequeueCommand(&command.id, buffer.data(), static_cast<int32_t>(buffer.size()), &length) == 1;
+        return CDT_TryDequeueCommand(&command.id, buffer.data(),
+                                     static_cast<int32_t>(buffer.size()), &length) == 1;
       },
       wait);
   if (!got) return std::nullopt;
@@ -35,7 +37,8 @@ std::optional<CordaneApi::Command> CordaneApi::DequeueCommand(std::chrono::milli
   return command;
 }
 
-std::unique_ptr<TcpClient> TcpClient::Connect(int port, Family family, const char* host, const char* source) {
+std::unique_ptr<TcpClient> TcpClient::Connect(int port, Family family, const char* host,
+                                              const char* source) {
   const bool v6 = family == Family::IPv6;
   int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket");
@@ -79,7 +82,8 @@ TcpClient::~TcpClient() { close(fd_); }
 bool TcpClient::ReadExactly(char* buffer, size_t count, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (count > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -112,7 +116,8 @@ void TcpClient::SendRaw(std::string_view bytes) {
 void TcpClient::SendFrame(std::string_view payload) {
   std::string frame(8, '\0');
   uint64_t length = payload.size();
-  for (int i = 7; i >= 0; --i, length >>= 8) frame[static_cast<size_t>(i)] = static_cast<char>(length & 0xFF);
+  for (int i = 7; i >= 0; --i, length >>= 8)
+    frame[static_cast<size_t>(i)] = static_cast<char>(length & 0xFF);
   frame += payload;
   SendRaw(frame);
 }
@@ -151,7 +156,8 @@ int TcpClient::LocalPort() const {
 }
 
 std::string TcpClient::Endpoint() const {
-  return std::string(family_ == Family::IPv6 ? "::1:" : "::ffff:127.0.0.1:") + std::to_string(LocalPort());
+  return std::string(family_ == Family::IPv6 ? "::1:" : "::ffff:127.0.0.1:") +
+         std::to_string(LocalPort());
 }
 
 namespace {
@@ -205,12 +211,14 @@ HostThread::HostThread(CordaneApi& api, Handler handler)
         while (!stop_.load()) {
           uint64_t id = 0;
           int32_t length = 0;
-          if (api.CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()), &length) != 1) {
+          if (api.CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()),
+                                        &length) != 1) {
             std::this_thread::sleep_for(1ms);
             continue;
           }
           if (api.CDT_TryBeginCommand(id) != 1) continue;
-          const std::string response = handler(std::string(buffer.data(), static_cast<size_t>(length)));
+          const std::string response =
+              handler(std::string(buffer.data(), static_cast<size_t>(length)));
           api.CDT_EnqueueResponse(id, response.data(), static_cast<int32_t>(response.size()));
         }
       }) {}
@@ -223,8 +231,8 @@ HostThread::~HostThread() {
 std::string UniqueTempPath(const std::string& stem) {
   static std::atomic<int> counter{0};
   const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/cordane-" + stem + "-" + std::to_string(getpid()) + "-" +
-         std::to_string(counter.fetch_add(1)) + ".json";
+  return std::string(dir ? dir : "/tmp") + "/cordane-" + stem + "-" + std::to_string(getpid()) +
+         "-" + std::to_string(counter.fetch_add(1)) + ".json";
 }
 
 std::optional<std::string> ReadFileText(const std::string& path) {

@@ -63,7 +63,8 @@ enum class Family { IPv4, IPv6 };
 class TcpClient {
  public:
   // Connects to the loopback address of the family; source, when given, is the local address to bind.
-  static std::unique_ptr<TcpClient> Connect(int port, Family family = Family::IPv4, const char* host = nullptr,
+  static std::unique_ptr<TcpClient> Connect(int port, Family family = Family::IPv4,
+                                            const char* host = nullptr,
                                             const char* source = nullptr);
   ~TcpClient();
 
@@ -113,10 +114,8 @@ class HostThread {
 
 // Table cases print as their names in test listings.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string UniqueTempPath(const std::string& stem);
 std::optional<std::string> ReadFileText(const std::string& path);

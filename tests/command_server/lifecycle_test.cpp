@@ -31,7 +31,8 @@ TEST_F(CordaneTest, SecondStartKeepsTheFirstOnesSettings) {
   EXPECT_EQ(api.CDT_IsRunning(), 1);
   auto client = TcpClient::Connect(port);
   EXPECT_NE(client->ReadGreeting().find("PROJECT_ROOT=%2Ffirst\n"), std::string::npos);
-  client->SendRaw(std::string("\0\0\0\0\0\0\x04\x01", 8));  // 1025: still above the first Start's limit
+  client->SendRaw(
+      std::string("\0\0\0\0\0\0\x04\x01", 8));  // 1025: still above the first Start's limit
   EXPECT_TRUE(client->WaitClosed());
 }
 
@@ -49,7 +50,8 @@ TEST_F(CordaneTest, TakenPortFailsTheBind) {
   EXPECT_EQ(api.CDT_IsRunning(), 0);
   EXPECT_EQ(api.CDT_GetBoundPort(), 0);
   close(holder);
-  EXPECT_EQ(api.CDT_StartBridge(ntohs(address.sin6_port), 0, nullptr, nullptr, 0, 0), ntohs(address.sin6_port));
+  EXPECT_EQ(api.CDT_StartBridge(ntohs(address.sin6_port), 0, nullptr, nullptr, 0, 0),
+            ntohs(address.sin6_port));
 }
 
 TEST_F(CordaneTest, LogsTheLifeOfTheServerAndItsClients) {

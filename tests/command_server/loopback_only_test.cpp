@@ -22,11 +22,13 @@ class PrivateNetwork {
     name_ = "cdt-" + id;
     const std::string a = "cdta" + id, b = "cdtb" + id, in = "ip -n " + name_ + " ";
     created_ = Run("ip netns add " + name_);
-    return created_ && Run(in + "link set lo up") && Run(in + "link add " + a + " type veth peer name " + b) &&
-           Run(in + "addr add 10.254.0.1/24 dev " + a) && Run(in + "addr add 10.254.0.2/24 dev " + b) &&
+    return created_ && Run(in + "link set lo up") &&
+           Run(in + "link add " + a + " type veth peer name " + b) &&
+           Run(in + "addr add 10.254.0.1/24 dev " + a) &&
+           Run(in + "addr add 10.254.0.2/24 dev " + b) &&
            Run(in + "addr add fd00:cd7::1/64 dev " + a + " nodad") &&
-           Run(in + "addr add fd00:cd7::2/64 dev " + b + " nodad") && Run(in + "link set " + a + " up") &&
-           Run(in + "link set " + b + " up");
+           Run(in + "addr add fd00:cd7::2/64 dev " + b + " nodad") &&
+           Run(in + "link set " + a + " up") && Run(in + "link set " + b + " up");
   }
 
   // Moves the calling thread into the namespace; its sockets are made there from now on.
@@ -47,7 +49,9 @@ class PrivateNetwork {
   }
 
  private:
-  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  static bool Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
   std::string name_;
   bool created_ = false;
   int original_ = -1;
@@ -85,18 +89,20 @@ TEST_P(LoopbackOnly, ServesOnlyPeersOfThisMachine) {
   EXPECT_EQ(api.ClientsJson(), R"({"clients":[{"id":1,"endpoint":")" + local->Endpoint() +
                                    R"(","platform":"unknown","version":1}]})");
   for (const std::string& line : LogRecorder::Lines()) {
-    EXPECT_EQ(line.find("Client connected: ::ffff:10.") + line.find("Client connected: fd00"), 2 * std::string::npos)
+    EXPECT_EQ(line.find("Client connected: ::ffff:10.") + line.find("Client connected: fd00"),
+              2 * std::string::npos)
         << line;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, LoopbackOnly,
-    ::testing::Values(PeerCase{"IPv4Loopback", Family::IPv4, "127.0.0.1", nullptr, true},
-                      PeerCase{"OtherIPv4LoopbackAddress", Family::IPv4, "127.0.0.1", "127.3.2.1", true},
-                      PeerCase{"IPv6Loopback", Family::IPv6, "::1", nullptr, true},
-                      PeerCase{"IPv4OfAnotherHost", Family::IPv4, "10.254.0.1", "10.254.0.2", false},
-                      PeerCase{"IPv6OfAnotherHost", Family::IPv6, "fd00:cd7::1", "fd00:cd7::2", false}),
+    ::testing::Values(
+        PeerCase{"IPv4Loopback", Family::IPv4, "127.0.0.1", nullptr, true},
+        PeerCase{"OtherIPv4LoopbackAddress", Family::IPv4, "127.0.0.1", "127.3.2.1", true},
+        PeerCase{"IPv6Loopback", Family::IPv6, "::1", nullptr, true},
+        PeerCase{"IPv4OfAnotherHost", Family::IPv4, "10.254.0.1", "10.254.0.2", false},
+        PeerCase{"IPv6OfAnotherHost", Family::IPv6, "fd00:cd7::1", "fd00:cd7::2", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,10 +19,12 @@ std::string ReadStatus(const std::string& path) {
   return std::regex_replace(*text, stamp, R"("last_updated": "TIME")");
 }
 
-std::string Status(const std::string& projectJson, const std::string& reason, bool reloading, int port) {
-  return "{\n  \"last_updated\": \"TIME\",\n  \"project_path\": \"" + projectJson + "\",\n  \"reason\": \"" + reason +
-         "\",\n  \"reloading\": " + (reloading ? "true" : "false") + ",\n  \"unity_port\": " + std::to_string(port) +
-         "\n}";
+std::string Status(const std::string& projectJson, const std::string& reason, bool reloading,
+                   int port) {
+  return "{\n  \"last_updated\": \"TIME\",\n  \"project_path\": \"" + projectJson +
+         "\",\n  \"reason\": \"" + reason +
+         "\",\n  \"reloading\": " + (reloading ? "true" : "false") +
+         ",\n  \"unity_port\": " + std::to_string(port) + "\n}";
 }
 
 class StatusFile : public CordaneTest {
@@ -63,8 +65,8 @@ TEST_P(StopReasons, AreCutAtACharacterBoundary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, StopReasons,
-    ::testing::Values(ReasonCase{"Null", std::nullopt, "stopped"}, ReasonCase{"Empty", "", "stopped"},
-                      ReasonCase{"Whole64Bytes", k64, k64},
+    ::testing::Values(ReasonCase{"Null", std::nullopt, "stopped"},
+                      ReasonCase{"Empty", "", "stopped"}, ReasonCase{"Whole64Bytes", k64, k64},
                       ReasonCase{"TwoByteCharacterAcrossTheCut", k63 + "\xC3\xA9", k63},
                       ReasonCase{"TwoByteCharacterAfterTheCut", k64 + "\xC3\xA9", k64},
                       ReasonCase{"ThreeByteCharacterAcrossTheCut", k62 + "\xE2\x82\xAC", k62},

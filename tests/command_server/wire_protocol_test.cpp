@@ -28,15 +28,20 @@ TEST_P(Greetings, CarryThePercentEncodedParentOfTheProjectPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProjectPaths, Greetings,
-    ::testing::Values(GreetingCase{"None", "", kWelcome + "\n"},
-                      GreetingCase{"WindowsPath", "C:\\Projects\\Game\\Assets", kWelcome + " PROJECT_ROOT=C%3A%2FProjects%2FGame\n"},
-                      GreetingCase{"TrailingSlash", "C:/Projects/Game/Assets/", kWelcome + " PROJECT_ROOT=C%3A%2FProjects%2FGame\n"},
-                      GreetingCase{"UnixPath", "/home/u/Game/Assets", kWelcome + " PROJECT_ROOT=%2Fhome%2Fu%2FGame\n"},
-                      GreetingCase{"DirectlyUnderRoot", "/Assets", kWelcome + " PROJECT_ROOT=%2F\n"},
-                      GreetingCase{"NoSlash", "Assets", kWelcome + "\n"},
-                      GreetingCase{"DriveOnly", "C:\\", kWelcome + "\n"},
-                      GreetingCase{"BlankAndUtf8", "C:/a b/\xC3\xBC/Assets", kWelcome + " PROJECT_ROOT=C%3A%2Fa%20b%2F%C3%BC\n"},
-                      GreetingCase{"Unreserved", "/A-z.0_9~/Assets", kWelcome + " PROJECT_ROOT=%2FA-z.0_9~\n"}),
+    ::testing::Values(
+        GreetingCase{"None", "", kWelcome + "\n"},
+        GreetingCase{"WindowsPath", "C:\\Projects\\Game\\Assets",
+                     kWelcome + " PROJECT_ROOT=C%3A%2FProjects%2FGame\n"},
+        GreetingCase{"TrailingSlash", "C:/Projects/Game/Assets/",
+                     kWelcome + " PROJECT_ROOT=C%3A%2FProjects%2FGame\n"},
+        GreetingCase{"UnixPath", "/home/u/Game/Assets",
+                     kWelcome + " PROJECT_ROOT=%2Fhome%2Fu%2FGame\n"},
+        GreetingCase{"DirectlyUnderRoot", "/Assets", kWelcome + " PROJECT_ROOT=%2F\n"},
+        GreetingCase{"NoSlash", "Assets", kWelcome + "\n"},
+        GreetingCase{"DriveOnly", "C:\\", kWelcome + "\n"},
+        GreetingCase{"BlankAndUtf8", "C:/a b/\xC3\xBC/Assets",
+                     kWelcome + " PROJECT_ROOT=C%3A%2Fa%20b%2F%C3%BC\n"},
+        GreetingCase{"Unreserved", "/A-z.0_9~/Assets", kWelcome + " PROJECT_ROOT=%2FA-z.0_9~\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A frame is accepted when the client can still ping after it; refused when the server hangs up.
@@ -61,19 +66,22 @@ TEST_P(FrameLimits, AcceptPayloadsUpToTheLimit) {
   } else {
     // Only the header: the server must refuse before it waits for a payload.
     std::string header(8, '\0');
-    for (int i = 7, n = static_cast<int>(c.payloadBytes); i >= 0; --i, n >>= 8) header[i] = static_cast<char>(n & 0xFF);
+    for (int i = 7, n = static_cast<int>(c.payloadBytes); i >= 0; --i, n >>= 8)
+      header[i] = static_cast<char>(n & 0xFF);
     client->SendRaw(header);
     EXPECT_TRUE(client->WaitClosed());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, FrameLimits,
-    ::testing::Values(FrameCase{"Empty", 0, 0, false}, FrameCase{"LimitOfZeroIs1024", 0, 1024, true},
-                      FrameCase{"OneOver1024", 0, 1025, false}, FrameCase{"NegativeLimitIs1024", -5, 1025, false},
-                      FrameCase{"LimitOf1024", 1024, 1025, false}, FrameCase{"LimitOf1025", 1025, 1025, true},
-                      FrameCase{"OneOver1025", 1025, 1026, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, FrameLimits,
+                         ::testing::Values(FrameCase{"Empty", 0, 0, false},
+                                           FrameCase{"LimitOfZeroIs1024", 0, 1024, true},
+                                           FrameCase{"OneOver1024", 0, 1025, false},
+                                           FrameCase{"NegativeLimitIs1024", -5, 1025, false},
+                                           FrameCase{"LimitOf1024", 1024, 1025, false},
+                                           FrameCase{"LimitOf1025", 1025, 1025, true},
+                                           FrameCase{"OneOver1025", 1025, 1026, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CordaneTest, HeaderArrivingAByteAtATimeIsOneFrame) {
   auto client = Greeted(Start());
@@ -107,9 +115,11 @@ TEST_P(Pings, AreAnsweredOnlyForTheTrimmedWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Pings,
-                         ::testing::Values(PingCase{"Plain", "ping", true}, PingCase{"LeadingBlank", " ping", true},
+                         ::testing::Values(PingCase{"Plain", "ping", true},
+                                           PingCase{"LeadingBlank", " ping", true},
                                            PingCase{"CarriageReturnLineFeed", "ping\r\n", true},
-                                           PingCase{"UpperCase", "PING", false}, PingCase{"LongerWord", "pingx", false}),
+                                           PingCase{"UpperCase", "PING", false},
+                                           PingCase{"LongerWord", "pingx", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct DeclarationCase {
@@ -126,8 +136,9 @@ TEST_P(Declarations, SetPlatformAndVersion) {
   auto client = Greeted(Start());
   for (const std::string& payload : c.payloads) client->SendFrame(payload);
   client->Sync();
-  EXPECT_EQ(api.ClientsJson(), R"({"clients":[{"id":1,"endpoint":")" + client->Endpoint() + R"(","platform":")" +
-                                   c.platformJson + R"(","version":)" + std::to_string(c.version) + "}]}");
+  EXPECT_EQ(api.ClientsJson(), R"({"clients":[{"id":1,"endpoint":")" + client->Endpoint() +
+                                   R"(","platform":")" + c.platformJson + R"(","version":)" +
+                                   std::to_string(c.version) + "}]}");
   // Only a client of version 2 or more has a writer that delivers notifications.
   EXPECT_EQ(api.CDT_NotifyAll("n", 1), c.version >= 2 ? 1 : 0);
   if (c.version >= 2) {
@@ -141,15 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"NothingDeclared", {}, "unknown", 1},
         DeclarationCase{"EmptyPlatform", {"PLATFORM="}, "unknown", 1},
         DeclarationCase{"PlatformTrimmed", {"PLATFORM=  Linux  "}, "Linux", 1},
-        DeclarationCase{"PlatformEscaped", {"PLATFORM=a\"b\\c\x01\x1f\td"}, R"(a\"b\\c\u0001\u001f\td)", 1},
+        DeclarationCase{
+            "PlatformEscaped", {"PLATFORM=a\"b\\c\x01\x1f\td"}, R"(a\"b\\c\u0001\u001f\td)", 1},
         DeclarationCase{"LaterPlatformReplaces", {"PLATFORM=mac", "PLATFORM=win"}, "win", 1},
         DeclarationCase{"VersionNotANumber", {"CLIENT_VERSION=abc"}, "unknown", 1},
         DeclarationCase{"VersionZero", {"CLIENT_VERSION=0"}, "unknown", 1},
         DeclarationCase{"VersionNegative", {"CLIENT_VERSION=-4"}, "unknown", 1},
         DeclarationCase{"VersionOutOfRange", {"CLIENT_VERSION=99999999999"}, "unknown", 1},
         DeclarationCase{"VersionWithTrailingLetter", {"CLIENT_VERSION=2x"}, "unknown", 2},
-        DeclarationCase{"VersionRaisedAgain", {"CLIENT_VERSION=2", "CLIENT_VERSION= 3 "}, "unknown", 3},
-        DeclarationCase{"VersionLoweredAgain", {"CLIENT_VERSION=2", "CLIENT_VERSION=1"}, "unknown", 1}),
+        DeclarationCase{
+            "VersionRaisedAgain", {"CLIENT_VERSION=2", "CLIENT_VERSION= 3 "}, "unknown", 3},
+        DeclarationCase{
+            "VersionLoweredAgain", {"CLIENT_VERSION=2", "CLIENT_VERSION=1"}, "unknown", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CordaneTest, VersionDeclarationsAreLoggedEachTime) {
@@ -171,7 +185,8 @@ TEST_F(CordaneTest, ProjectRootQueryIsAnsweredLocallyWithItsRequestId) {
   auto client = Greeted(Start("C:\\Projects\\Game\\Assets"));
   client->SendFrame(kRootQuery);
   EXPECT_EQ(client->ReadFrame(), std::string(kRootReply) + R"("success":true})");
-  client->SendFrame(R"( {"request_id":"r1","type":"manage_editor","params":{"action":"get_project_root","x":1}} )");
+  client->SendFrame(
+      R"( {"request_id":"r1","type":"manage_editor","params":{"action":"get_project_root","x":1}} )");
   EXPECT_EQ(client->ReadFrame(), std::string(kRootReply) + R"("request_id":"r1","success":true})");
   EXPECT_EQ(api.DequeueCommand(100ms), std::nullopt);
 }
@@ -182,7 +197,8 @@ struct QueuedQueryCase {
   const char* payload;
 };
 
-class QueriesNotAnsweredLocally : public CordaneTest, public ::testing::WithParamInterface<QueuedQueryCase> {};
+class QueriesNotAnsweredLocally : public CordaneTest,
+                                  public ::testing::WithParamInterface<QueuedQueryCase> {};
 
 TEST_P(QueriesNotAnsweredLocally, GoToTheQueueUnchanged) {
   auto client = Greeted(Start(GetParam().projectPath));
@@ -195,11 +211,16 @@ TEST_P(QueriesNotAnsweredLocally, GoToTheQueueUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Queries, QueriesNotAnsweredLocally,
     ::testing::Values(
-        QueuedQueryCase{"NoProjectPath", "", kRootQuery}, QueuedQueryCase{"SlashFreeProjectPath", "Assets", kRootQuery},
-        QueuedQueryCase{"NumericAction", "/p/Assets", R"({"type":"manage_editor","params":{"action":1}})"},
-        QueuedQueryCase{"StringParams", "/p/Assets", R"({"type":"manage_editor","params":"get_project_root"})"},
-        QueuedQueryCase{"OtherType", "/p/Assets", R"({"type":"Manage_editor","params":{"action":"get_project_root"}})"},
-        QueuedQueryCase{"TrailingText", "/p/Assets", R"({"type":"manage_editor","params":{"action":"get_project_root"}} x)"},
+        QueuedQueryCase{"NoProjectPath", "", kRootQuery},
+        QueuedQueryCase{"SlashFreeProjectPath", "Assets", kRootQuery},
+        QueuedQueryCase{"NumericAction", "/p/Assets",
+                        R"({"type":"manage_editor","params":{"action":1}})"},
+        QueuedQueryCase{"StringParams", "/p/Assets",
+                        R"({"type":"manage_editor","params":"get_project_root"})"},
+        QueuedQueryCase{"OtherType", "/p/Assets",
+                        R"({"type":"Manage_editor","params":{"action":"get_project_root"}})"},
+        QueuedQueryCase{"TrailingText", "/p/Assets",
+                        R"({"type":"manage_editor","params":{"action":"get_project_root"}} x)"},
         QueuedQueryCase{"NotJson", "/p/Assets", "get_project_root"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -14,5 +14,5 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-void AddMediaTracks(rtc::PeerConnection &pc, const nlohmann::json &media);
-void AddMediaRoutes(httplib::Server &server);
+void AddMediaTracks(rtc::PeerConnection& pc, const nlohmann::json& media);
+void AddMediaRoutes(httplib::Server& server);

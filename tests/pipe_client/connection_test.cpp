@@ -102,7 +102,8 @@ TEST_P(StartCalls, ResultLogAndRunningClient) {
 
   EXPECT_EQ(Api().StartClient(c.pipeName), c.result);
   const std::vector<LogLine> lines = LogRecord::Instance().Lines();
-  EXPECT_EQ(std::vector<LogLine>(lines.begin() + static_cast<long>(linesBefore), lines.end()), c.logged);
+  EXPECT_EQ(std::vector<LogLine>(lines.begin() + static_cast<long>(linesBefore), lines.end()),
+            c.logged);
   EXPECT_EQ(Api().IsRunning(), c.runningBefore ? 1 : 0);
 
   if (c.runningBefore) {

@@ -29,7 +29,8 @@ TEST_P(Framing, BytesBecomeMessages) {
   // A closing message marks the end of what the case's bytes produced.
   ASSERT_TRUE(connection.Send(GetParam().bytes + "end\n"));
   std::vector<std::string> received;
-  for (std::optional<std::string> message = Dequeue(); message && *message != "end"; message = Dequeue()) {
+  for (std::optional<std::string> message = Dequeue(); message && *message != "end";
+       message = Dequeue()) {
     received.push_back(*message);
   }
   EXPECT_EQ(received, GetParam().messages);
@@ -37,16 +38,18 @@ TEST_P(Framing, BytesBecomeMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Framing,
-    ::testing::Values(
-        FramingCase{"CarriageReturnBeforeLineFeedRemoved", "a\r\nb\n\n", {"a", "b"}},
-        FramingCase{"CarriageReturnElsewhereKept", "a\rb\n", {"a\rb"}},
-        FramingCase{"OnlyOneCarriageReturnRemoved", "a\r\r\n", {"a\r"}},
-        FramingCase{"CarriageReturnLineFeedAloneGivesNothing", "\r\n", {}},
-        FramingCase{"ZeroBytesKept", std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
-        FramingCase{"LineAcrossSeveralReadsJoined", std::string(10000, 'x') + "\n",
-                    {std::string(10000, 'x')}},
-        FramingCase{"CarriageReturnEndingOneReadRemoved", std::string(4095, 'y') + "\r\n",
-                    {std::string(4095, 'y')}}),
+    ::testing::Values(FramingCase{"CarriageReturnBeforeLineFeedRemoved", "a\r\nb\n\n", {"a", "b"}},
+                      FramingCase{"CarriageReturnElsewhereKept", "a\rb\n", {"a\rb"}},
+                      FramingCase{"OnlyOneCarriageReturnRemoved", "a\r\r\n", {"a\r"}},
+                      FramingCase{"CarriageReturnLineFeedAloneGivesNothing", "\r\n", {}},
+                      FramingCase{
+                          "ZeroBytesKept", std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+                      FramingCase{"LineAcrossSeveralReadsJoined",
+                                  std::string(10000, 'x') + "\n",
+                                  {std::string(10000, 'x')}},
+                      FramingCase{"CarriageReturnEndingOneReadRemoved",
+                                  std::string(4095, 'y') + "\r\n",
+                                  {std::string(4095, 'y')}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TessockTest, BrokenConnectionDropsPartialLineAndReconnectsAtOnce) {
@@ -77,9 +80,10 @@ TEST_F(TessockTest, ConcurrentSendersNeverInterleave) {
   for (int sender = 0; sender < kSenders; ++sender) {
     senders.emplace_back([&, sender] {
       for (int i = 0; i < kMessagesEach; ++i) {
-        const std::string message =
-            std::to_string(sender) + ":" + std::to_string(i) + ":" + std::string(kBodyBytes, 'a' + sender);
-        if (Api().SendMessage(message.data(), static_cast<int32_t>(message.size())) != 1) ++failures;
+        const std::string message = std::to_string(sender) + ":" + std::to_string(i) + ":" +
+                                    std::string(kBodyBytes, 'a' + sender);
+        if (Api().SendMessage(message.data(), static_cast<int32_t>(message.size())) != 1)
+          ++failures;
       }
     });
   }

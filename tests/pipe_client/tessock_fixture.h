@@ -84,9 +84,8 @@ class LogRecord {
   // Whether the line has been logged at least count times within the time-out.
   bool WaitFor(const LogLine& line, int count = 1, std::chrono::milliseconds timeout = 10s) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] {
-      return std::count(lines_.begin(), lines_.end(), line) >= count;
-    });
+    return changed_.wait_for(
+        lock, timeout, [&] { return std::count(lines_.begin(), lines_.end(), line) >= count; });
   }
 
  private:
@@ -95,7 +94,8 @@ class LogRecord {
   std::vector<LogLine> lines_;
 };
 
-inline const LogLine kStarted{0, std::string("TSK: client started for pipe \\\\.\\pipe\\") + kPipeName};
+inline const LogLine kStarted{
+    0, std::string("TSK: client started for pipe \\\\.\\pipe\\") + kPipeName};
 inline const LogLine kConnected{0, "TSK: connected to Tauri server"};
 inline const LogLine kDisconnected{0, "TSK: disconnected, will retry"};
 inline const LogLine kStopped{0, "TSK: client stopped"};
@@ -125,7 +125,8 @@ void ReturnsWithin(std::chrono::milliseconds limit, Call call) {
     done->set_value();
   }).detach();
   if (finished.wait_for(limit) != std::future_status::ready) {
-    std::fprintf(stderr, "call did not return within %lld ms\n", static_cast<long long>(limit.count()));
+    std::fprintf(stderr, "call did not return within %lld ms\n",
+                 static_cast<long long>(limit.count()));
     std::_Exit(1);
   }
 }
@@ -171,11 +172,13 @@ class TessockTest : public ::testing::Test {
     WaitUntil(
         [&] {
           int32_t length = 0;
-          if (Api().TryDequeueMessage(buffer.data(), static_cast<int32_t>(buffer.size()), &length)) {
+          if (Api().TryDequeueMessage(buffer.data(), static_cast<int32_t>(buffer.size()),
+                                      &length)) {
             message = buffer.substr(0, static_cast<size_t>(length));
             return true;
           }
-          if (length > static_cast<int32_t>(buffer.size())) buffer.resize(static_cast<size_t>(length));
+          if (length > static_cast<int32_t>(buffer.size()))
+            buffer.resize(static_cast<size_t>(length));
           return false;
         },
         timeout);

@@ -10,9 +10,11 @@ namespace {
 
 struct Planes {
   Planes(int32_t width, int32_t height)
-      : yStride(width + 3), uvStride((width + 1) / 2 + 5),
+      : yStride(width + 3),
+        uvStride((width + 1) / 2 + 5),
         y(static_cast<size_t>(yStride) * height, 0),
-        u(static_cast<size_t>(uvStride) * ((height + 1) / 2), 0), v(u.size(), 0) {}
+        u(static_cast<size_t>(uvStride) * ((height + 1) / 2), 0),
+        v(u.size(), 0) {}
 
   void Convert(const std::vector<uint8_t>& bgra, int32_t srcStride, int32_t width, int32_t height) {
     BgraToI420(bgra.data(), srcStride, y.data(), yStride, u.data(), uvStride, v.data(), uvStride,

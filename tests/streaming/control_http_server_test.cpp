@@ -199,10 +199,8 @@ TEST_F(ControlServer, AnswersOnlyLoopbackHostNames) {
     std::string host;
     int status;
   } cases[] = {
-      {"127.0.0.1:" + std::to_string(port), 200},
-      {"localhost", 200},
-      {"[::1]:" + std::to_string(port), 200},
-      {"attacker.example:" + std::to_string(port), 403},
+      {"127.0.0.1:" + std::to_string(port), 200}, {"localhost", 200},
+      {"[::1]:" + std::to_string(port), 200},     {"attacker.example:" + std::to_string(port), 403},
       {"localhost.attacker.example", 403},
   };
   for (const auto& c : cases) {
@@ -233,9 +231,10 @@ TEST_F(ControlServer, TheBodyOfARefusedRequestIsNotServedAsTheNextRequest) {
       "POST /input HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
   const int fd = loopback::Connect(port);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(loopback::SendAll(fd, "POST /input HTTP/1.1\r\nHost: attacker.example\r\n"
-                                    "Content-Length: " + std::to_string(smuggled.size()) +
-                                    "\r\n\r\n"));
+  ASSERT_TRUE(loopback::SendAll(fd,
+                                "POST /input HTTP/1.1\r\nHost: attacker.example\r\n"
+                                "Content-Length: " +
+                                    std::to_string(smuggled.size()) + "\r\n\r\n"));
   const std::string refusal = loopback::ReceiveUntil(fd, R"({"error":"forbidden host"})");
   EXPECT_EQ(refusal.rfind("HTTP/1.1 403", 0), 0u) << refusal;
   loopback::SendAll(fd, smuggled);  // fails once the server has closed its end

@@ -13,8 +13,8 @@ struct NumberCase {
   const char* name;
   std::string text;
   const char* key;
-  int32_t asInt;     // JsonGetInt with default -7
-  double asDouble;   // JsonGetDouble with default -7 (JsonGetFloat: the same, as a float)
+  int32_t asInt;    // JsonGetInt with default -7
+  double asDouble;  // JsonGetDouble with default -7 (JsonGetFloat: the same, as a float)
 };
 
 TEST(JsonNumberReaders, FollowTheByteSearchAndTheRuntimeConversions) {

@@ -27,8 +27,9 @@ class VistrelExports : public testing::Test {
     if (library) Call<decltype(VSL_StopServer)>("VSL_StopServer");
   }
 
-
-  int32_t StartServer(int32_t port) { return Call<decltype(VSL_StartServer)>("VSL_StartServer", port); }
+  int32_t StartServer(int32_t port) {
+    return Call<decltype(VSL_StartServer)>("VSL_StartServer", port);
+  }
   void StopServer() { Call<decltype(VSL_StopServer)>("VSL_StopServer"); }
   bool IsRunning() { return Call<decltype(VSL_IsRunning)>("VSL_IsRunning"); }
   int32_t BoundPort() { return Call<decltype(VSL_GetBoundPort)>("VSL_GetBoundPort"); }
@@ -78,12 +79,16 @@ TEST_F(VistrelExports, StartsProbesSelectsAndStops) {
             "[VSL-Encoder]   AvailOutType[0]: subtype=34363248-0000-... 0x0\n"
             "[VSL-Encoder] Using BT.601 limited-range (Y 16-235)\n"
             "[VSL-Encoder] MFT negotiated stride=320 (our stride=320)\n"
-            "[VSL-Encoder] H.264 encoder OK: src=320x240 enc=320x240 stride=320 bufSize=115200 @15fps 1000kbps\n"
+            "[VSL-Encoder] H.264 encoder OK: src=320x240 enc=320x240 stride=320 bufSize=115200 "
+            "@15fps 1000kbps\n"
             "[VSL] H.264 HW encoder available\n"
             "[VSL] VP8 software encoder available\n"
             "[VSL] Codec selected: VP8 (preference)\n"
-            "[VSL] HTTP server dynamically bound to 127.0.0.1:" + p + "\n"
-            "[VSL] Server started on port " + p + "\n");
+            "[VSL] HTTP server dynamically bound to 127.0.0.1:" +
+                p +
+                "\n"
+                "[VSL] Server started on port " +
+                p + "\n");
   EXPECT_TRUE(IsRunning());
   EXPECT_EQ(BoundPort(), port);
   EXPECT_EQ(Health(port), 200);

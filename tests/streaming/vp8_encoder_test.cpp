@@ -105,8 +105,9 @@ TEST_F(Vp8Encoder, RefusesAFrameOfAnotherSizeOrNoPixelsAndGoesOn) {
   CaptureStderr();
   EXPECT_FALSE(Encode(640, 480, 1, false));
   EXPECT_FALSE(encoder->Encode(nullptr, 1280 * 4, 1280, 720, 1, false));
-  EXPECT_EQ(GetCapturedStderr(), "[VSL-VP8] Encode error: Invalid parameter\n"
-                                 "[VSL-VP8] Encode error: Invalid parameter\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "[VSL-VP8] Encode error: Invalid parameter\n"
+            "[VSL-VP8] Encode error: Invalid parameter\n");
   EXPECT_TRUE(delivered.empty());
   EXPECT_TRUE(Encode(1280, 720, 2, false));
   EXPECT_EQ(delivered.size(), 1u);
@@ -127,7 +128,8 @@ TEST_F(Vp8Encoder, EncodeFailsSilentlyWhenNotInitialized) {
   encoder->Shutdown();
   EXPECT_FALSE(encoder->IsInitialized());
   EXPECT_FALSE(Encode(64, 64, 2, false));
-  EXPECT_EQ(GetCapturedStderr(), "[VSL-VP8] VP8 software encoder initialized 64x64@30fps 500kbps\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "[VSL-VP8] VP8 software encoder initialized 64x64@30fps 500kbps\n");
   // The callback survives a shutdown.
   ASSERT_TRUE(encoder->Initialize(64, 64, 30, 500));
   EXPECT_TRUE(Encode(64, 64, 3, false));

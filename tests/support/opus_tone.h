@@ -16,7 +16,8 @@ class OpusTone {
   explicit OpusTone(double frequency = 440.0) : frequency_(frequency) {
     int error = 0;
     encoder_ = opus_encoder_create(SampleRate, 2, OPUS_APPLICATION_AUDIO, &error);
-    if (error != OPUS_OK || encoder_ == nullptr) throw std::runtime_error("libopus encoder creation failed");
+    if (error != OPUS_OK || encoder_ == nullptr)
+      throw std::runtime_error("libopus encoder creation failed");
   }
   ~OpusTone() { opus_encoder_destroy(encoder_); }
   OpusTone(const OpusTone&) = delete;
@@ -29,8 +30,9 @@ class OpusTone {
       samples[2 * i] = samples[2 * i + 1] = value;
     }
     std::vector<std::byte> packet(1500);
-    int size = opus_encode_float(encoder_, samples, FrameSamples, reinterpret_cast<unsigned char*>(packet.data()),
-                                 int(packet.size()));
+    int size =
+        opus_encode_float(encoder_, samples, FrameSamples,
+                          reinterpret_cast<unsigned char*>(packet.data()), int(packet.size()));
     if (size < 0) throw std::runtime_error("libopus encoding failed");
     packet.resize(size_t(size));
     return packet;

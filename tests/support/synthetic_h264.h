@@ -39,7 +39,8 @@ class SyntheticH264Encoder {
     param.sSpatialLayers[0].iMaxSpatialBitrate = UNSPECIFIED_BIT_RATE;
     // One slice a frame, however large: the packetizer's fragmentation is what is exercised.
     param.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
-    if (encoder_->InitializeExt(&param) != 0) throw std::runtime_error("OpenH264 initialisation failed");
+    if (encoder_->InitializeExt(&param) != 0)
+      throw std::runtime_error("OpenH264 initialisation failed");
     int format = videoFormatI420;
     encoder_->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
   }

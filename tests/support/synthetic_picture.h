@@ -8,7 +8,8 @@
 
 class SyntheticPicture {
  public:
-  SyntheticPicture(int width, int height) : width_(width), height_(height), planes_(size_t(width) * height * 3 / 2) {}
+  SyntheticPicture(int width, int height)
+      : width_(width), height_(height), planes_(size_t(width) * height * 3 / 2) {}
 
   void Paint(int frame) {
     uint32_t noise = 0x9E3779B9u * uint32_t(frame + 1);
@@ -20,7 +21,8 @@ class SyntheticPicture {
         planes_[size_t(y) * width_ + x] = uint8_t((x + y + frame) * 2 + (noise & 7));
       }
     }
-    for (size_t i = lumaSize(); i < planes_.size(); ++i) planes_[i] = uint8_t(128 + (i + frame) % 32);
+    for (size_t i = lumaSize(); i < planes_.size(); ++i)
+      planes_[i] = uint8_t(128 + (i + frame) % 32);
   }
 
   int width() const { return width_; }

@@ -35,8 +35,8 @@ class SyntheticVp8Encoder {
   // The next frame; empty if the encoder dropped it.
   std::vector<std::byte> Encode(bool keyframe = false) {
     picture_.Paint(frame_);
-    if (vpx_codec_encode(&codec_, &image_, frame_++, 1, keyframe ? VPX_EFLAG_FORCE_KF : 0, VPX_DL_REALTIME) !=
-        VPX_CODEC_OK)
+    if (vpx_codec_encode(&codec_, &image_, frame_++, 1, keyframe ? VPX_EFLAG_FORCE_KF : 0,
+                         VPX_DL_REALTIME) != VPX_CODEC_OK)
       throw std::runtime_error("libvpx encoding failed");
     std::vector<std::byte> out;
     vpx_codec_iter_t iter = nullptr;

@@ -27,10 +27,11 @@ TEST_P(EventWaits, WaitResultsFollowResetMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, EventWaits,
-    ::testing::Values(EventCase{"ManualSignalledStaysSignalled", TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},
-                      EventCase{"AutoSignalledResetsOnWait", FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT},
-                      EventCase{"ManualUnsignalledTimesOut", TRUE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
-                      EventCase{"AutoUnsignalledTimesOut", FALSE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT}),
+    ::testing::Values(
+        EventCase{"ManualSignalledStaysSignalled", TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},
+        EventCase{"AutoSignalledResetsOnWait", FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT},
+        EventCase{"ManualUnsignalledTimesOut", TRUE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
+        EventCase{"AutoUnsignalledTimesOut", FALSE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Events, SetWakesAWaiterOnAnotherThread) {

@@ -62,12 +62,14 @@ TEST_P(Dispositions, OpenOrCreateAsAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Files, Dispositions,
     ::testing::Values(
-        DispositionCase{"OpenExistingMissing", false, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, false, ""},
+        DispositionCase{"OpenExistingMissing", false, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, false,
+                        ""},
         DispositionCase{"OpenExistingKeeps", true, OPEN_EXISTING, ERROR_SUCCESS, true, "old"},
         DispositionCase{"OpenAlwaysCreates", false, OPEN_ALWAYS, ERROR_SUCCESS, true, ""},
         DispositionCase{"OpenAlwaysKeeps", true, OPEN_ALWAYS, ERROR_ALREADY_EXISTS, true, "old"},
         DispositionCase{"CreateAlwaysCreates", false, CREATE_ALWAYS, ERROR_SUCCESS, true, ""},
-        DispositionCase{"CreateAlwaysTruncates", true, CREATE_ALWAYS, ERROR_ALREADY_EXISTS, true, ""}),
+        DispositionCase{"CreateAlwaysTruncates", true, CREATE_ALWAYS, ERROR_ALREADY_EXISTS, true,
+                        ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskFiles, RewriteInPlaceWithPointerAndEndOfFile) {

@@ -42,11 +42,14 @@ IMFTransform* DefaultEncoder() {
   const MFT_REGISTER_TYPE_INFO output{MFMediaType_Video, MFVideoFormat_H264};
   IMFActivate** list = nullptr;
   UINT32 count = 0;
-  EXPECT_EQ(MFTEnumEx(MFT_CATEGORY_VIDEO_ENCODER, MFT_ENUM_FLAG_SYNCMFT, &input, &output, &list, &count), S_OK);
+  EXPECT_EQ(
+      MFTEnumEx(MFT_CATEGORY_VIDEO_ENCODER, MFT_ENUM_FLAG_SYNCMFT, &input, &output, &list, &count),
+      S_OK);
   EXPECT_GE(count, 1u);
   IMFTransform* transform = nullptr;
   if (count >= 1) {
-    EXPECT_EQ(list[0]->ActivateObject(IID_IMFTransform, reinterpret_cast<void**>(&transform)), S_OK);
+    EXPECT_EQ(list[0]->ActivateObject(IID_IMFTransform, reinterpret_cast<void**>(&transform)),
+              S_OK);
   }
   for (UINT32 i = 0; i < count; ++i) list[i]->Release();
   CoTaskMemFree(list);
@@ -95,11 +98,13 @@ TEST(MediaFoundation, EncoderTakesItsOutputTypeFirstAndGivesOneOutputPerInput) {
   IMFSample* frame = SampleOf(64 * 48 * 3 / 2, 0x80);
   frame->SetSampleTime(1000);
   ASSERT_EQ(transform->ProcessInput(0, frame, 0), S_OK);
-  EXPECT_EQ(transform->ProcessInput(0, frame, 0), MF_E_NOTACCEPTING);  // its output is still waiting
+  EXPECT_EQ(transform->ProcessInput(0, frame, 0),
+            MF_E_NOTACCEPTING);  // its output is still waiting
 
   MFT_OUTPUT_DATA_BUFFER out{0, SampleOf(16, 0), 0, nullptr};
   DWORD status = 0;
-  EXPECT_EQ(transform->ProcessOutput(0, 1, &out, &status), MF_E_BUFFERTOOSMALL);  // kept for a larger buffer
+  EXPECT_EQ(transform->ProcessOutput(0, 1, &out, &status),
+            MF_E_BUFFERTOOSMALL);  // kept for a larger buffer
   out.pSample->Release();
   out.pSample = SampleOf(0x10000, 0);
   ASSERT_EQ(transform->ProcessOutput(0, 1, &out, &status), S_OK);
@@ -124,7 +129,8 @@ TEST(MediaFoundation, ContiguousBufferJoinsASamplesBuffers) {
   BYTE* data = nullptr;
   DWORD length = 0;
   joined->Lock(&data, nullptr, &length);
-  EXPECT_EQ(std::vector<BYTE>(data, data + length), (std::vector<BYTE>{0x11, 0x11, 0x11, 0x22, 0x22}));
+  EXPECT_EQ(std::vector<BYTE>(data, data + length),
+            (std::vector<BYTE>{0x11, 0x11, 0x11, 0x22, 0x22}));
   joined->Unlock();
   DWORD count = 0;
   sample->GetBufferCount(&count);

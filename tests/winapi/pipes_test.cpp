@@ -19,7 +19,9 @@ constexpr const wchar_t* kPipePath = L"\\\\.\\pipe\\winapi-test";
 struct Request {
   Request() { record.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
   ~Request() { CloseHandle(record.hEvent); }
-  bool Signalled(DWORD waitMs = 0) const { return WaitForSingleObject(record.hEvent, waitMs) == WAIT_OBJECT_0; }
+  bool Signalled(DWORD waitMs = 0) const {
+    return WaitForSingleObject(record.hEvent, waitMs) == WAIT_OBJECT_0;
+  }
   OVERLAPPED record{};
 };
 
@@ -42,7 +44,8 @@ class PipeHandles : public ::testing::Test {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
   }
   DWORD Finish(Request& request, DWORD& bytes) {
-    return GetOverlappedResult(client, &request.record, &bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+    return GetOverlappedResult(client, &request.record, &bytes, TRUE) ? ERROR_SUCCESS
+                                                                      : GetLastError();
   }
 
   ScopedTmpdir tmpdir;
@@ -78,11 +81,12 @@ TEST_P(PipeNames, WaitAndOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pipes, PipeNames,
-    ::testing::Values(PipeNameCase{"Existing", kPipePath, TRUE, ERROR_SUCCESS},
-                      PipeNameCase{"PrefixInAnyCase", L"\\\\.\\PIPE\\winapi-test", TRUE, ERROR_SUCCESS},
-                      PipeNameCase{"Missing", L"\\\\.\\pipe\\absent", FALSE, ERROR_FILE_NOT_FOUND},
-                      PipeNameCase{"EmptyName", L"\\\\.\\pipe\\", FALSE, ERROR_INVALID_NAME},
-                      PipeNameCase{"SlashInName", L"\\\\.\\pipe\\a/winapi-test", FALSE, ERROR_INVALID_NAME}),
+    ::testing::Values(
+        PipeNameCase{"Existing", kPipePath, TRUE, ERROR_SUCCESS},
+        PipeNameCase{"PrefixInAnyCase", L"\\\\.\\PIPE\\winapi-test", TRUE, ERROR_SUCCESS},
+        PipeNameCase{"Missing", L"\\\\.\\pipe\\absent", FALSE, ERROR_FILE_NOT_FOUND},
+        PipeNameCase{"EmptyName", L"\\\\.\\pipe\\", FALSE, ERROR_INVALID_NAME},
+        PipeNameCase{"SlashInName", L"\\\\.\\pipe\\a/winapi-test", FALSE, ERROR_INVALID_NAME}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PipeLocation, WithoutTmpdirPipesLiveInTmp) {
@@ -162,8 +166,8 @@ TEST_F(PipeHandles, CancelEndsOneOrEveryPendingTransfer) {
 }
 
 TEST_F(PipeHandles, CancelReachesABlockingReadOfAnotherThread) {
-  HANDLE blocking = CreateFileW(kPipePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+  HANDLE blocking =
+      CreateFileW(kPipePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(blocking, INVALID_HANDLE_VALUE);
   PipeServerConnection blockingPeer = server.Accept(10s);
   DWORD error = ERROR_SUCCESS;
@@ -186,7 +190,8 @@ TEST_F(PipeHandles, LargeWritePendsUntilTheServerReadsItAll) {
   const std::string message(4 << 20, 'w');
   Request request;
   DWORD bytes = 0;
-  EXPECT_FALSE(WriteFile(client, message.data(), static_cast<DWORD>(message.size()), &bytes, &request.record));
+  EXPECT_FALSE(WriteFile(client, message.data(), static_cast<DWORD>(message.size()), &bytes,
+                         &request.record));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
   EXPECT_EQ(peer.ReadBytes(message.size(), 30s), message);
   EXPECT_EQ(Finish(request, bytes), static_cast<DWORD>(ERROR_SUCCESS));
@@ -206,8 +211,8 @@ TEST_F(PipeHandles, ClosingTheHandleAbortsItsPendingRead) {
 }
 
 TEST_F(PipeHandles, WriteRefusedOnReadOnlyHandleLeavesNothingPending) {
-  HANDLE readOnly = CreateFileW(kPipePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                                nullptr);
+  HANDLE readOnly = CreateFileW(kPipePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
   ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
   Request request;
   DWORD bytes = 0;
@@ -231,8 +236,8 @@ class HandleStates : public PipeHandles, public ::testing::WithParamInterface<Ha
 TEST_P(HandleStates, OnlyBlockingByteModeIsAccepted) {
   DWORD mode = GetParam().mode;
   DWORD count = 1;
-  EXPECT_EQ(SetNamedPipeHandleState(client, &mode, GetParam().withCollectionCount ? &count : nullptr,
-                                    nullptr),
+  EXPECT_EQ(SetNamedPipeHandleState(client, &mode,
+                                    GetParam().withCollectionCount ? &count : nullptr, nullptr),
             GetParam().result);
 }
 

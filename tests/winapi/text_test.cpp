@@ -27,7 +27,8 @@ TEST_P(Utf8ToWide, GivesCodePointsWithReplacementForIllFormedSequences) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8ToWide,
     ::testing::Values(Utf8Case{"Ascii", "C:/a b", L"C:/a b"},
-                      Utf8Case{"AllLengths", "\x24\xC2\xA2\xE2\x82\xAC\xF0\x90\x8D\x88", L"\x24\xA2\x20AC\x10348"},
+                      Utf8Case{"AllLengths", "\x24\xC2\xA2\xE2\x82\xAC\xF0\x90\x8D\x88",
+                               L"\x24\xA2\x20AC\x10348"},
                       Utf8Case{"LoneContinuation", "a\x80z", L"a\xFFFDz"},
                       Utf8Case{"InvalidByte", "a\xFFz", L"a\xFFFDz"},
                       Utf8Case{"TruncatedIsOneReplacement", "a\xE2\x82z", L"a\xFFFDz"},

@@ -19,7 +19,9 @@ class Listener : public ::testing::Test {
     listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
     ASSERT_NE(listener, INVALID_SOCKET);
     DWORD off = 0;
-    ASSERT_EQ(setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off), sizeof off), 0);
+    ASSERT_EQ(setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off),
+                         sizeof off),
+              0);
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_any;
@@ -49,8 +51,8 @@ class Listener : public ::testing::Test {
     SOCKET accepted = accept(listener, reinterpret_cast<sockaddr*>(&address), &length);
     EXPECT_EQ(length, static_cast<int>(sizeof(sockaddr_in6)));
     char host[NI_MAXHOST], service[NI_MAXSERV];
-    EXPECT_EQ(getnameinfo(reinterpret_cast<const SOCKADDR*>(&address), length, host, sizeof host, service,
-                          sizeof service, NI_NUMERICHOST | NI_NUMERICSERV),
+    EXPECT_EQ(getnameinfo(reinterpret_cast<const SOCKADDR*>(&address), length, host, sizeof host,
+                          service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV),
               0);
     *endpoint = std::string(host) + " " + service;
     return accepted;
@@ -91,7 +93,9 @@ TEST_F(Listener, ReceiveTimeoutIsInMilliseconds) {
   std::string endpoint;
   SOCKET accepted = AcceptPeer(&endpoint);
   DWORD timeout = 50;
-  ASSERT_EQ(setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout), 0);
+  ASSERT_EQ(setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                       sizeof timeout),
+            0);
   char byte;
   EXPECT_EQ(recv(accepted, &byte, 1, 0), SOCKET_ERROR);  // rather than waiting for ever
   closesocket(accepted);

@@ -34,9 +34,15 @@ std::shared_ptr<DiskFile> DiskFile::Open(const std::string& path, DWORD desiredA
   alreadyExisted = false;
   int fd = -1;
   switch (creationDisposition) {
-    case CREATE_NEW: fd = OpenFile(path, flags | O_CREAT | O_EXCL); break;
-    case OPEN_EXISTING: fd = OpenFile(path, flags); break;
-    case TRUNCATE_EXISTING: fd = OpenFile(path, flags | O_TRUNC); break;
+    case CREATE_NEW:
+      fd = OpenFile(path, flags | O_CREAT | O_EXCL);
+      break;
+    case OPEN_EXISTING:
+      fd = OpenFile(path, flags);
+      break;
+    case TRUNCATE_EXISTING:
+      fd = OpenFile(path, flags | O_TRUNC);
+      break;
     case OPEN_ALWAYS:
     case CREATE_ALWAYS:
       // Creating exclusively first tells a new file from one already in place, which Windows reports.
@@ -46,11 +52,14 @@ std::shared_ptr<DiskFile> DiskFile::Open(const std::string& path, DWORD desiredA
         fd = OpenFile(path, flags | (creationDisposition == CREATE_ALWAYS ? O_TRUNC : 0));
       }
       break;
-    default: error = ERROR_INVALID_PARAMETER; return nullptr;
+    default:
+      error = ERROR_INVALID_PARAMETER;
+      return nullptr;
   }
   if (fd < 0) {
     // A missing file under a disposition that creates it means a missing folder.
-    const bool creates = creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING;
+    const bool creates =
+        creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING;
     error = errno == ENOENT && creates ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
     return nullptr;
   }
@@ -81,10 +90,17 @@ DWORD DiskFile::StartWrite(const void* buffer, DWORD length, OVERLAPPED& record)
 DWORD DiskFile::MovePointer(LONGLONG distance, DWORD moveMethod, ULONGLONG& position) {
   int whence;
   switch (moveMethod) {
-    case FILE_BEGIN: whence = SEEK_SET; break;
-    case FILE_CURRENT: whence = SEEK_CUR; break;
-    case FILE_END: whence = SEEK_END; break;
-    default: return ERROR_INVALID_PARAMETER;
+    case FILE_BEGIN:
+      whence = SEEK_SET;
+      break;
+    case FILE_CURRENT:
+      whence = SEEK_CUR;
+      break;
+    case FILE_END:
+      whence = SEEK_END;
+      break;
+    default:
+      return ERROR_INVALID_PARAMETER;
   }
   std::lock_guard lock(mutex_);
   const off_t result = lseek(fd_, static_cast<off_t>(distance), whence);
@@ -100,8 +116,6 @@ DWORD DiskFile::TruncateAtPointer() {
   return ERROR_SUCCESS;
 }
 
-DWORD DiskFile::FlushBuffers() {
-  return fsync(fd_) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
-}
+DWORD DiskFile::FlushBuffers() { return fsync(fd_) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno); }
 
 }  // namespace winapi_impl

@@ -13,7 +13,8 @@ class DiskFile final : public IoObject {
   // Opens or creates the file as the creation disposition says; null with error set on failure.
   // alreadyExisted reports an OPEN_ALWAYS or CREATE_ALWAYS that found the file in place.
   static std::shared_ptr<DiskFile> Open(const std::string& path, DWORD desiredAccess,
-                                        DWORD creationDisposition, DWORD& error, bool& alreadyExisted);
+                                        DWORD creationDisposition, DWORD& error,
+                                        bool& alreadyExisted);
   explicit DiskFile(int fd) : IoObject(false), fd_(fd) {}
   ~DiskFile() override;
 

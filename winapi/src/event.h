@@ -10,7 +10,8 @@ namespace winapi_impl {
 
 class Event final : public KernelObject {
  public:
-  Event(bool manualReset, bool initialState) : manualReset_(manualReset), signalled_(initialState) {}
+  Event(bool manualReset, bool initialState)
+      : manualReset_(manualReset), signalled_(initialState) {}
 
   void Set();
   void Reset();

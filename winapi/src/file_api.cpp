@@ -106,7 +106,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
   });
 }
 
-BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait) {
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred,
+                         BOOL wait) {
   if (overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (IsPending(*overlapped)) {
     if (!wait) return Fail(ERROR_IO_INCOMPLETE, FALSE);
@@ -130,8 +131,9 @@ DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh,
   const LONGLONG distance =
       distanceToMoveHigh == nullptr
           ? distanceToMove
-          : static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceToMoveHigh)) << 32) |
-                                  static_cast<DWORD>(distanceToMove));
+          : static_cast<LONGLONG>(
+                (static_cast<ULONGLONG>(static_cast<DWORD>(*distanceToMoveHigh)) << 32) |
+                static_cast<DWORD>(distanceToMove));
   ULONGLONG before = 0;
   if (distanceToMoveHigh == nullptr) object->MovePointer(0, FILE_CURRENT, before);
   ULONGLONG position = 0;

@@ -55,7 +55,8 @@ bool ReadOutputFormat(IMFMediaType* type, OutputFormat* format) {
   UINT64 size = 0;
   if (FAILED(type->GetUINT64(MF_MT_FRAME_SIZE, &size))) return false;
   UINT32 width = High(size), height = Low(size);
-  if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension || (width | height) & 1) {
+  if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension ||
+      (width | height) & 1) {
     return false;
   }
   format->width = static_cast<int>(width);
@@ -66,7 +67,8 @@ bool ReadOutputFormat(IMFMediaType* type, OutputFormat* format) {
     format->fps = static_cast<float>(static_cast<double>(High(rate)) / Low(rate));
   }
   UINT32 bitrate = 0;
-  if (SUCCEEDED(type->GetUINT32(MF_MT_AVG_BITRATE, &bitrate)) && bitrate != 0) format->bitrate = bitrate;
+  if (SUCCEEDED(type->GetUINT32(MF_MT_AVG_BITRATE, &bitrate)) && bitrate != 0)
+    format->bitrate = bitrate;
   UINT32 interlace = MFVideoInterlace_Progressive;
   type->GetUINT32(MF_MT_INTERLACE_MODE, &interlace);
   return interlace == MFVideoInterlace_Progressive;
@@ -81,21 +83,25 @@ class H264EncoderTransform final : public ComObject<IMFTransform, ICodecAPI> {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMFTransform) return HandOut(static_cast<IMFTransform*>(this), object);
+    if (iid == IID_IUnknown || iid == IID_IMFTransform)
+      return HandOut(static_cast<IMFTransform*>(this), object);
     if (iid == IID_ICodecAPI) return HandOut(static_cast<ICodecAPI*>(this), object);
     return NoInterface(object);
   }
 
-  HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream, MFT_OUTPUT_STREAM_INFO* info) override {
+  HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream,
+                                                MFT_OUTPUT_STREAM_INFO* info) override {
     if (stream != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!info) return E_POINTER;
     std::lock_guard lock(mutex);
     // A rate-controlled access unit stays far below the raw picture, which bounds it.
-    *info = MFT_OUTPUT_STREAM_INFO{0, static_cast<DWORD>(format.width * format.height * 3 / 2 + 4096), 0};
+    *info = MFT_OUTPUT_STREAM_INFO{
+        0, static_cast<DWORD>(format.width * format.height * 3 / 2 + 4096), 0};
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD stream, DWORD index, IMFMediaType** type) override {
+  HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD stream, DWORD index,
+                                                   IMFMediaType** type) override {
     if (stream != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!type) return E_POINTER;
     *type = nullptr;
@@ -239,13 +245,15 @@ class H264EncoderTransform final : public ComObject<IMFTransform, ICodecAPI> {
   bool AcceptsInput(IMFMediaType* type, int* rowBytes) {
     if (!IsVideoOf(type, MFVideoFormat_NV12)) return false;
     UINT64 size = 0;
-    if (FAILED(type->GetUINT64(MF_MT_FRAME_SIZE, &size)) || High(size) != static_cast<UINT32>(format.width) ||
+    if (FAILED(type->GetUINT64(MF_MT_FRAME_SIZE, &size)) ||
+        High(size) != static_cast<UINT32>(format.width) ||
         Low(size) != static_cast<UINT32>(format.height)) {
       return false;
     }
     UINT64 rate = 0;
     if (SUCCEEDED(type->GetUINT64(MF_MT_FRAME_RATE, &rate)) &&
-        (Low(rate) == 0 || static_cast<float>(static_cast<double>(High(rate)) / Low(rate)) != format.fps)) {
+        (Low(rate) == 0 ||
+         static_cast<float>(static_cast<double>(High(rate)) / Low(rate)) != format.fps)) {
       return false;
     }
     UINT32 stated = 0;
@@ -270,7 +278,8 @@ class H264EncoderTransform final : public ComObject<IMFTransform, ICodecAPI> {
     params.iUsageType = CAMERA_VIDEO_REAL_TIME;
     params.iPicWidth = format.width;
     params.iPicHeight = format.height;
-    params.iTargetBitrate = static_cast<int>(format.bitrate > 0x7FFFFFFF ? 0x7FFFFFFF : format.bitrate);
+    params.iTargetBitrate =
+        static_cast<int>(format.bitrate > 0x7FFFFFFF ? 0x7FFFFFFF : format.bitrate);
     params.iMaxBitrate = UNSPECIFIED_BIT_RATE;
     params.iRCMode = RC_BITRATE_MODE;
     params.fMaxFrameRate = format.fps;
@@ -359,7 +368,8 @@ class H264EncoderTransform final : public ComObject<IMFTransform, ICodecAPI> {
       OpenEncoder();
       return E_FAIL;
     }
-    if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return S_OK;
+    if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid)
+      return S_OK;
     for (int i = 0; i < info.iLayerNum; ++i) {
       const SLayerBSInfo& layerInfo = info.sLayerInfo[i];
       size_t layerBytes = 0;

@@ -56,7 +56,8 @@ HRESULT AttributeStore::CopyAllItems(IMFAttributes* destination) const {
           if constexpr (std::is_same_v<T, UINT32>) return destination->SetUINT32(item.key, value);
           if constexpr (std::is_same_v<T, UINT64>) return destination->SetUINT64(item.key, value);
           if constexpr (std::is_same_v<T, GUID>) return destination->SetGUID(item.key, value);
-          if constexpr (std::is_same_v<T, std::wstring>) return destination->SetString(item.key, value.c_str());
+          if constexpr (std::is_same_v<T, std::wstring>)
+            return destination->SetString(item.key, value.c_str());
         },
         item.value);
     if (FAILED(hr)) return hr;

@@ -53,16 +53,31 @@ class AttributeStore {
 template <class Interface, class... More>
 class AttributesObject : public ComObject<Interface, More...> {
  public:
-  HRESULT STDMETHODCALLTYPE GetUINT32(REFGUID key, UINT32* value) override { return store.GetUINT32(key, value); }
-  HRESULT STDMETHODCALLTYPE GetUINT64(REFGUID key, UINT64* value) override { return store.GetUINT64(key, value); }
-  HRESULT STDMETHODCALLTYPE GetGUID(REFGUID key, GUID* value) override { return store.GetGUID(key, value); }
-  HRESULT STDMETHODCALLTYPE GetAllocatedString(REFGUID key, LPWSTR* value, UINT32* length) override {
+  HRESULT STDMETHODCALLTYPE GetUINT32(REFGUID key, UINT32* value) override {
+    return store.GetUINT32(key, value);
+  }
+  HRESULT STDMETHODCALLTYPE GetUINT64(REFGUID key, UINT64* value) override {
+    return store.GetUINT64(key, value);
+  }
+  HRESULT STDMETHODCALLTYPE GetGUID(REFGUID key, GUID* value) override {
+    return store.GetGUID(key, value);
+  }
+  HRESULT STDMETHODCALLTYPE GetAllocatedString(REFGUID key, LPWSTR* value,
+                                               UINT32* length) override {
     return store.GetAllocatedString(key, value, length);
   }
-  HRESULT STDMETHODCALLTYPE SetUINT32(REFGUID key, UINT32 value) override { return store.SetUINT32(key, value); }
-  HRESULT STDMETHODCALLTYPE SetUINT64(REFGUID key, UINT64 value) override { return store.SetUINT64(key, value); }
-  HRESULT STDMETHODCALLTYPE SetGUID(REFGUID key, REFGUID value) override { return store.SetGUID(key, value); }
-  HRESULT STDMETHODCALLTYPE SetString(REFGUID key, LPCWSTR value) override { return store.SetString(key, value); }
+  HRESULT STDMETHODCALLTYPE SetUINT32(REFGUID key, UINT32 value) override {
+    return store.SetUINT32(key, value);
+  }
+  HRESULT STDMETHODCALLTYPE SetUINT64(REFGUID key, UINT64 value) override {
+    return store.SetUINT64(key, value);
+  }
+  HRESULT STDMETHODCALLTYPE SetGUID(REFGUID key, REFGUID value) override {
+    return store.SetGUID(key, value);
+  }
+  HRESULT STDMETHODCALLTYPE SetString(REFGUID key, LPCWSTR value) override {
+    return store.SetString(key, value);
+  }
   HRESULT STDMETHODCALLTYPE CopyAllItems(IMFAttributes* destination) override {
     return store.CopyAllItems(destination);
   }

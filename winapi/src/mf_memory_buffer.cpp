@@ -10,11 +10,13 @@ namespace {
 
 class MemoryBuffer final : public ComObject<IMFMediaBuffer> {
  public:
-  MemoryBuffer(std::unique_ptr<BYTE[]> bytes, DWORD maxLength) : bytes(std::move(bytes)), maxLength(maxLength) {}
+  MemoryBuffer(std::unique_ptr<BYTE[]> bytes, DWORD maxLength)
+      : bytes(std::move(bytes)), maxLength(maxLength) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMFMediaBuffer) return HandOut(static_cast<IMFMediaBuffer*>(this), object);
+    if (iid == IID_IUnknown || iid == IID_IMFMediaBuffer)
+      return HandOut(static_cast<IMFMediaBuffer*>(this), object);
     return NoInterface(object);
   }
 

@@ -11,14 +11,18 @@ namespace {
 
 class DefaultEncoderRegistration final : public TransformRegistration {
  public:
-  DefaultEncoderRegistration() : TransformRegistration(std::wstring(L"OpenH264 Video Encoder MFT")) {}
-  HRESULT CreateTransform(IMFTransform** transform) override { return CreateH264EncoderTransform(transform); }
+  DefaultEncoderRegistration()
+      : TransformRegistration(std::wstring(L"OpenH264 Video Encoder MFT")) {}
+  HRESULT CreateTransform(IMFTransform** transform) override {
+    return CreateH264EncoderTransform(transform);
+  }
 };
 
 struct Registry {
   std::mutex mutex;
   std::vector<std::shared_ptr<TransformRegistration>> ahead;
-  std::shared_ptr<TransformRegistration> defaultEncoder = std::make_shared<DefaultEncoderRegistration>();
+  std::shared_ptr<TransformRegistration> defaultEncoder =
+      std::make_shared<DefaultEncoderRegistration>();
   bool defaultRegistered = true;
   std::vector<std::shared_ptr<TransformRegistration>> after;
 
@@ -46,7 +50,8 @@ bool Matches(const MFT_REGISTER_TYPE_INFO* wanted, REFGUID major, REFGUID subtyp
 
 }  // namespace
 
-void RegisterEncoderTransform(std::shared_ptr<TransformRegistration> registration, bool aheadOfDefault) {
+void RegisterEncoderTransform(std::shared_ptr<TransformRegistration> registration,
+                              bool aheadOfDefault) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   (aheadOfDefault ? registry.ahead : registry.after).push_back(std::move(registration));
@@ -57,11 +62,13 @@ void RegisterEncoderTransform(std::shared_ptr<TransformRegistration> registratio
 using namespace winapi_impl;
 
 HRESULT MFTEnumEx(GUID category, UINT32 flags, const MFT_REGISTER_TYPE_INFO* inputType,
-                  const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activates, UINT32* count) {
+                  const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activates,
+                  UINT32* count) {
   if (!activates || !count) return E_POINTER;
   *activates = nullptr;
   *count = 0;
-  if (flags == 0) flags = MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_LOCALMFT | MFT_ENUM_FLAG_SORTANDFILTER;
+  if (flags == 0)
+    flags = MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_LOCALMFT | MFT_ENUM_FLAG_SORTANDFILTER;
   // Every registered transform is a synchronous video encoder from NV12 to H.264.
   if (category != MFT_CATEGORY_VIDEO_ENCODER || !(flags & MFT_ENUM_FLAG_SYNCMFT)) return S_OK;
   if (!Matches(inputType, MFMediaType_Video, MFVideoFormat_NV12)) return S_OK;

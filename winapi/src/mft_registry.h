@@ -13,7 +13,8 @@ namespace winapi_impl {
 // One registered NV12 to H.264 encoder: its display name and how to make one.
 class TransformRegistration {
  public:
-  explicit TransformRegistration(std::optional<std::wstring> friendlyName) : friendlyName(std::move(friendlyName)) {}
+  explicit TransformRegistration(std::optional<std::wstring> friendlyName)
+      : friendlyName(std::move(friendlyName)) {}
   virtual ~TransformRegistration() = default;
 
   // May succeed without a transform, as a broken activation object does.
@@ -23,7 +24,8 @@ class TransformRegistration {
   const std::optional<std::wstring> friendlyName;
 };
 
-void RegisterEncoderTransform(std::shared_ptr<TransformRegistration> registration, bool aheadOfDefault);
+void RegisterEncoderTransform(std::shared_ptr<TransformRegistration> registration,
+                              bool aheadOfDefault);
 
 // An activation object for the registration; its first ActivateObject creates the transform.
 IMFActivate* CreateTransformActivate(std::shared_ptr<TransformRegistration> registration);

@@ -9,21 +9,29 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct Lead {
-  int length;                   // bytes of the whole sequence
-  unsigned char low, high;      // allowed range of the second byte
-  unsigned char payloadMask;    // bits of the lead byte that belong to the code point
+  int length;                 // bytes of the whole sequence
+  unsigned char low, high;    // allowed range of the second byte
+  unsigned char payloadMask;  // bits of the lead byte that belong to the code point
 };
 
 // The well-formed sequences of UTF-8; anything else is ill-formed.
 bool ReadLead(unsigned char byte, Lead* lead) {
-  if (byte >= 0xC2 && byte <= 0xDF) *lead = {2, 0x80, 0xBF, 0x1F};
-  else if (byte == 0xE0) *lead = {3, 0xA0, 0xBF, 0x0F};
-  else if (byte == 0xED) *lead = {3, 0x80, 0x9F, 0x0F};  // no surrogates
-  else if (byte >= 0xE1 && byte <= 0xEF) *lead = {3, 0x80, 0xBF, 0x0F};
-  else if (byte == 0xF0) *lead = {4, 0x90, 0xBF, 0x07};
-  else if (byte == 0xF4) *lead = {4, 0x80, 0x8F, 0x07};  // nothing above U+10FFFF
-  else if (byte >= 0xF1 && byte <= 0xF3) *lead = {4, 0x80, 0xBF, 0x07};
-  else return false;
+  if (byte >= 0xC2 && byte <= 0xDF)
+    *lead = {2, 0x80, 0xBF, 0x1F};
+  else if (byte == 0xE0)
+    *lead = {3, 0xA0, 0xBF, 0x0F};
+  else if (byte == 0xED)
+    *lead = {3, 0x80, 0x9F, 0x0F};  // no surrogates
+  else if (byte >= 0xE1 && byte <= 0xEF)
+    *lead = {3, 0x80, 0xBF, 0x0F};
+  else if (byte == 0xF0)
+    *lead = {4, 0x90, 0xBF, 0x07};
+  else if (byte == 0xF4)
+    *lead = {4, 0x80, 0x8F, 0x07};  // nothing above U+10FFFF
+  else if (byte >= 0xF1 && byte <= 0xF3)
+    *lead = {4, 0x80, 0xBF, 0x07};
+  else
+    return false;
   return true;
 }
 
@@ -51,11 +59,13 @@ char32_t DecodeOne(std::string_view& text) {
 
 }  // namespace
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide, int wideCapacity) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide,
+                        int wideCapacity) {
   using winapi_impl::Fail;
   if (codePage != CP_UTF8) return Fail(ERROR_INVALID_PARAMETER, 0);
   if (flags != 0) return Fail(ERROR_INVALID_FLAGS, 0);
-  if (text == nullptr || length == 0 || length < -1 || wideCapacity < 0 || (wide == nullptr && wideCapacity != 0)) {
+  if (text == nullptr || length == 0 || length < -1 || wideCapacity < 0 ||
+      (wide == nullptr && wideCapacity != 0)) {
     return Fail(ERROR_INVALID_PARAMETER, 0);
   }
   std::string_view rest(text, length == -1 ? std::strlen(text) + 1 : static_cast<size_t>(length));

@@ -18,9 +18,12 @@ namespace {
 DWORD ConnectError(int error) {
   switch (error) {
     case ENOENT:
-    case ECONNREFUSED: return ERROR_FILE_NOT_FOUND;  // no server has the pipe open
-    case EAGAIN: return ERROR_PIPE_BUSY;             // the server's backlog is full
-    default: return ErrorFromErrno(error);
+    case ECONNREFUSED:
+      return ERROR_FILE_NOT_FOUND;  // no server has the pipe open
+    case EAGAIN:
+      return ERROR_PIPE_BUSY;  // the server's backlog is full
+    default:
+      return ErrorFromErrno(error);
   }
 }
 

@@ -15,33 +15,39 @@ namespace winapi_impl {
 namespace {
 
 struct SharedLog {
-  std::atomic<LONG> activations{0}, shutdowns{0}, beginStreamings{0}, endStreamings{0}, drains{0}, inputs{0},
-      forcedKeyFrames{0};
+  std::atomic<LONG> activations{0}, shutdowns{0}, beginStreamings{0}, endStreamings{0}, drains{0},
+      inputs{0}, forcedKeyFrames{0};
   std::atomic<LONGLONG> lastSampleTime{0}, lastSampleDuration{0};
   std::atomic<DWORD> lastOutputBufferSize{0};
 };
 
 class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
  public:
-  SimTransform(const MFSimEncoderTransform& description, std::shared_ptr<SharedLog> log, IMFTransform* inner)
+  SimTransform(const MFSimEncoderTransform& description, std::shared_ptr<SharedLog> log,
+               IMFTransform* inner)
       : description(description), log(std::move(log)), inner(inner) {}
   ~SimTransform() override { inner->Release(); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMFTransform) return HandOut(static_cast<IMFTransform*>(this), object);
-    if (iid == IID_ICodecAPI && !description.withoutCodecApi) return HandOut(static_cast<ICodecAPI*>(this), object);
+    if (iid == IID_IUnknown || iid == IID_IMFTransform)
+      return HandOut(static_cast<IMFTransform*>(this), object);
+    if (iid == IID_ICodecAPI && !description.withoutCodecApi)
+      return HandOut(static_cast<ICodecAPI*>(this), object);
     return NoInterface(object);
   }
 
-  HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream, MFT_OUTPUT_STREAM_INFO* info) override {
+  HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream,
+                                                MFT_OUTPUT_STREAM_INFO* info) override {
     HRESULT hr = inner->GetOutputStreamInfo(stream, info);
-    if (SUCCEEDED(hr) && description.providesSamples) info->dwFlags |= MFT_OUTPUT_STREAM_PROVIDES_SAMPLES;
+    if (SUCCEEDED(hr) && description.providesSamples)
+      info->dwFlags |= MFT_OUTPUT_STREAM_PROVIDES_SAMPLES;
     if (SUCCEEDED(hr) && description.statesNoOutputSize) info->cbSize = 0;
     return hr;
   }
 
-  HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD stream, DWORD index, IMFMediaType** type) override {
+  HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD stream, DWORD index,
+                                                   IMFMediaType** type) override {
     return inner->GetOutputAvailableType(stream, index, type);
   }
 
@@ -52,7 +58,8 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
 
   HRESULT STDMETHODCALLTYPE SetInputType(DWORD stream, IMFMediaType* type, DWORD flags) override {
     if (FAILED(description.setInputTypeResult)) return description.setInputTypeResult;
-    if (!type || description.strideReport != MFSimStrideFixed) return inner->SetInputType(stream, type, flags);
+    if (!type || description.strideReport != MFSimStrideFixed)
+      return inner->SetInputType(stream, type, flags);
     // This transform reads its input at its own stride, whatever the caller proposed.
     IMFMediaType* own = nullptr;
     HRESULT hr = MFCreateMediaType(&own);
@@ -98,7 +105,8 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
   HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD flags, DWORD count, MFT_OUTPUT_DATA_BUFFER* buffers,
                                           DWORD* status) override {
     if (FAILED(description.processOutputResult)) {
-      inner->ProcessMessage(MFT_MESSAGE_COMMAND_FLUSH, 0);  // the frame is lost, as the failure says
+      inner->ProcessMessage(MFT_MESSAGE_COMMAND_FLUSH,
+                            0);  // the frame is lost, as the failure says
       return description.processOutputResult;
     }
     if (!buffers || count != 1) return inner->ProcessOutput(flags, count, buffers, status);
@@ -110,7 +118,8 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
   }
 
   HRESULT STDMETHODCALLTYPE SetValue(const GUID* api, VARIANT* value) override {
-    if (api && value && *api == CODECAPI_AVEncVideoForceKeyFrame && value->vt == VT_UI4 && value->ulVal != 0) {
+    if (api && value && *api == CODECAPI_AVEncVideoForceKeyFrame && value->vt == VT_UI4 &&
+        value->ulVal != 0) {
       ++log->forcedKeyFrames;
     }
     ICodecAPI* codecApi = nullptr;
@@ -164,7 +173,8 @@ class SimTransform final : public ComObject<IMFTransform, ICodecAPI> {
 class SimRegistration final : public TransformRegistration {
  public:
   explicit SimRegistration(const MFSimEncoderTransform& given)
-      : TransformRegistration(given.friendlyName ? std::optional<std::wstring>(given.friendlyName) : std::nullopt),
+      : TransformRegistration(given.friendlyName ? std::optional<std::wstring>(given.friendlyName)
+                                                 : std::nullopt),
         description(given),
         log(std::make_shared<SharedLog>()) {
     description.friendlyName = nullptr;  // the caller's text need not outlive the call
@@ -186,9 +196,9 @@ class SimRegistration final : public TransformRegistration {
   void OnShutdownObject() override { ++log->shutdowns; }
 
   MFSimTransformLog Snapshot() const {
-    return MFSimTransformLog{log->activations,    log->shutdowns, log->beginStreamings,
-                             log->endStreamings,  log->drains,    log->inputs,
-                             log->forcedKeyFrames, log->lastSampleTime, log->lastSampleDuration,
+    return MFSimTransformLog{log->activations,         log->shutdowns,      log->beginStreamings,
+                             log->endStreamings,       log->drains,         log->inputs,
+                             log->forcedKeyFrames,     log->lastSampleTime, log->lastSampleDuration,
                              log->lastOutputBufferSize};
   }
 

@@ -70,7 +70,8 @@ bool FromHost(const sockaddr_storage& address, Endpoint* endpoint) {
 }
 
 bool SetTimeout(int fd, int name, uint32_t milliseconds) {
-  timeval value{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
+  timeval value{static_cast<time_t>(milliseconds / 1000),
+                static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
   return setsockopt(fd, SOL_SOCKET, name, &value, sizeof value) == 0;
 }
 
@@ -127,7 +128,8 @@ int Accept(int fd, Endpoint* peer) {
 bool LocalEndpoint(int fd, Endpoint* endpoint) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && FromHost(address, endpoint);
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+         FromHost(address, endpoint);
 }
 
 long Receive(int fd, void* buffer, size_t length) {
@@ -148,7 +150,9 @@ long Send(int fd, const void* buffer, size_t length) {
 }
 
 bool Shutdown(int fd, Direction direction) {
-  int how = direction == Direction::Receive ? SHUT_RD : direction == Direction::Send ? SHUT_WR : SHUT_RDWR;
+  int how = direction == Direction::Receive ? SHUT_RD
+            : direction == Direction::Send  ? SHUT_WR
+                                            : SHUT_RDWR;
   return shutdown(fd, how) == 0;
 }
 
@@ -158,7 +162,8 @@ int Poll(PollEntry* entries, size_t count, int timeoutMs) {
   std::vector<pollfd> fds(count);
   for (size_t i = 0; i < count; ++i) {
     fds[i].fd = entries[i].fd;
-    fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0) |
+    fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) |
+                                       (entries[i].wantWrite ? POLLOUT : 0) |
                                        (entries[i].wantExcept ? POLLPRI : 0));
   }
   using Clock = std::chrono::steady_clock;
@@ -186,12 +191,14 @@ int Poll(PollEntry* entries, size_t count, int timeoutMs) {
   return ready;
 }
 
-bool NumericNameInfo(const Endpoint& endpoint, char* host, size_t hostLength, char* service, size_t serviceLength) {
+bool NumericNameInfo(const Endpoint& endpoint, char* host, size_t hostLength, char* service,
+                     size_t serviceLength) {
   sockaddr_storage address;
   socklen_t length = ToHost(endpoint, &address);
   if (length == 0) return false;
   const int flags = NI_NUMERICHOST | NI_NUMERICSERV;
-  return getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, static_cast<socklen_t>(hostLength), service,
+  return getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host,
+                     static_cast<socklen_t>(hostLength), service,
                      static_cast<socklen_t>(serviceLength), flags) == 0;
 }
 

@@ -43,6 +43,7 @@ struct PollEntry {
 int Poll(PollEntry* entries, size_t count, int timeoutMs);
 
 // Numeric host and service texts; a null buffer is not asked for.
-bool NumericNameInfo(const Endpoint& endpoint, char* host, size_t hostLength, char* service, size_t serviceLength);
+bool NumericNameInfo(const Endpoint& endpoint, char* host, size_t hostLength, char* service,
+                     size_t serviceLength);
 
 }  // namespace winapi_impl::host

@@ -25,7 +25,8 @@ bool Collect(fd_set* set, bool host::PollEntry::*want, std::vector<Watched>* wat
     if (found == nullptr) {
       auto object = LookupSocket(socket);
       if (!object) return false;
-      watched->push_back({socket, object, host::PollEntry{object->fd(), false, false, false, false, false, false}});
+      watched->push_back({socket, object,
+                          host::PollEntry{object->fd(), false, false, false, false, false, false}});
       found = &watched->back();
     }
     found->entry.*want = true;
@@ -55,10 +56,13 @@ int select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const time
     return Fail(WSAENOTSOCK, SOCKET_ERROR);
   }
   if (watched.empty()) return Fail(WSAEINVAL, SOCKET_ERROR);
-  if (timeout != nullptr && (timeout->tv_sec < 0 || timeout->tv_usec < 0)) return Fail(WSAEINVAL, SOCKET_ERROR);
+  if (timeout != nullptr && (timeout->tv_sec < 0 || timeout->tv_usec < 0))
+    return Fail(WSAEINVAL, SOCKET_ERROR);
 
   // Microseconds round up, so that a short wait is never turned into none.
-  int timeoutMs = timeout == nullptr ? -1 : static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000);
+  int timeoutMs = timeout == nullptr
+                      ? -1
+                      : static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000);
   std::vector<host::PollEntry> entries;
   for (const Watched& w : watched) entries.push_back(w.entry);
   int ready = host::Poll(entries.data(), entries.size(), timeoutMs);

@@ -25,7 +25,8 @@ int SocketFailure(DWORD error) { return Fail(error, SOCKET_ERROR); }
 SOCKET socket(int family, int type, int protocol) {
   if (!WinsockStarted()) return Fail(WSANOTINITIALISED, INVALID_SOCKET);
   if (family != AF_INET && family != AF_INET6) return Fail(WSAEAFNOSUPPORT, INVALID_SOCKET);
-  if (type != SOCK_STREAM || (protocol != 0 && protocol != IPPROTO_TCP)) return Fail(WSAEOPNOTSUPP, INVALID_SOCKET);
+  if (type != SOCK_STREAM || (protocol != 0 && protocol != IPPROTO_TCP))
+    return Fail(WSAEOPNOTSUPP, INVALID_SOCKET);
   int fd = host::OpenStreamSocket(family == AF_INET ? host::Family::Inet : host::Family::Inet6);
   if (fd < 0) return Fail(WSAENETDOWN, INVALID_SOCKET);
   return RegisterSocket(fd);

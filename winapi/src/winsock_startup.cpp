@@ -24,7 +24,8 @@ int WSAStartup(WORD versionRequested, LPWSADATA data) {
   if ((versionRequested & 0xff) == 0) return WSAVERNOTSUPPORTED;
   if (data == nullptr) return WSAEFAULT;
   std::memset(data, 0, sizeof *data);
-  const bool aboveHighest = (versionRequested & 0xff) > 2 || ((versionRequested & 0xff) == 2 && (versionRequested >> 8) > 2);
+  const bool aboveHighest = (versionRequested & 0xff) > 2 ||
+                            ((versionRequested & 0xff) == 2 && (versionRequested >> 8) > 2);
   data->wVersion = aboveHighest ? kHighest : versionRequested;
   data->wHighVersion = kHighest;
   std::strcpy(data->szDescription, "WinSock 2.0");

@@ -14,7 +14,8 @@
 namespace {
 
 struct Nv12 {
-  Nv12(int width, int height) : width(width), height(height), bytes(static_cast<size_t>(width) * height * 3 / 2) {}
+  Nv12(int width, int height)
+      : width(width), height(height), bytes(static_cast<size_t>(width) * height * 3 / 2) {}
   uint8_t* Y() { return bytes.data(); }
   uint8_t* UV() { return bytes.data() + static_cast<size_t>(width) * height; }
   int width, height;
@@ -22,11 +23,13 @@ struct Nv12 {
 };
 
 void Ours(const std::vector<uint8_t>& bgra, Nv12& out) {
-  vistrel::BgraToNv12(bgra.data(), out.width * 4, out.bytes.data(), out.width, out.width, out.height, out.height);
+  vistrel::BgraToNv12(bgra.data(), out.width * 4, out.bytes.data(), out.width, out.width,
+                      out.height, out.height);
 }
 
 void Libyuv(const std::vector<uint8_t>& bgra, Nv12& out) {
-  libyuv::ARGBToNV12(bgra.data(), out.width * 4, out.Y(), out.width, out.UV(), out.width, out.width, out.height);
+  libyuv::ARGBToNV12(bgra.data(), out.width * 4, out.Y(), out.width, out.UV(), out.width, out.width,
+                     out.height);
 }
 
 // The formulas evaluated one pixel at a time.
@@ -39,8 +42,10 @@ void Formulas(const std::vector<uint8_t>& bgra, Nv12& out) {
           static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
       if (y % 2 == 0 && x % 2 == 0) {
         uint8_t* uv = out.UV() + (y / 2) * out.width + x;
-        uv[0] = static_cast<uint8_t>(std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
-        uv[1] = static_cast<uint8_t>(std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+        uv[0] = static_cast<uint8_t>(
+            std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
+        uv[1] = static_cast<uint8_t>(
+            std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
       }
     }
   }
@@ -78,4 +83,7 @@ void BM_ToNv12(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ToNv12<Ours>)->Name("BgraToNv12/ours")->Args({1280, 720})->Args({1920, 1080});
-BENCHMARK(BM_ToNv12<Libyuv>)->Name("BgraToNv12/libyuv_ARGBToNV12")->Args({1280, 720})->Args({1920, 1080});
+BENCHMARK(BM_ToNv12<Libyuv>)
+    ->Name("BgraToNv12/libyuv_ARGBToNV12")
+    ->Args({1280, 720})
+    ->Args({1920, 1080});

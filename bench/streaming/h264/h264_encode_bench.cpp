@@ -15,7 +15,9 @@ namespace {
 constexpr int kFrames = 8;  // a moving sequence, cycled
 constexpr int kFps = 30;
 
-int KbpsFor(int width, int height) { return static_cast<int>(width * static_cast<int64_t>(height) * kFps / 10 / 1000); }
+int KbpsFor(int width, int height) {
+  return static_cast<int>(width * static_cast<int64_t>(height) * kFps / 10 / 1000);
+}
 
 std::vector<std::vector<uint8_t>> MovingFrames(int width, int height) {
   std::vector<std::vector<uint8_t>> frames;
@@ -32,7 +34,8 @@ void BM_WinVideoEncoderEncode(benchmark::State& state) {
     return;
   }
   int64_t bytes = 0;
-  vistrel::WinVideoEncoder::SetEncodedFrameCallback(&encoder, [&](const vistrel::EncodedFrame& f) { bytes += f.size; });
+  vistrel::WinVideoEncoder::SetEncodedFrameCallback(
+      &encoder, [&](const vistrel::EncodedFrame& f) { bytes += f.size; });
   int64_t n = 0;
   for (auto _ : state) {
     const auto& frame = frames[n % kFrames];
@@ -50,7 +53,8 @@ void BM_OpenH264Direct(benchmark::State& state) {
     std::vector<uint8_t> i420(static_cast<size_t>(width) * height * 3 / 2);
     uint8_t* u = i420.data() + width * height;
     uint8_t* v = u + width * height / 4;
-    libyuv::ARGBToI420(frame.data(), width * 4, i420.data(), width, u, width / 2, v, width / 2, width, height);
+    libyuv::ARGBToI420(frame.data(), width * 4, i420.data(), width, u, width / 2, v, width / 2,
+                       width, height);
     planes.push_back(std::move(i420));
   }
   ISVCEncoder* encoder = nullptr;
@@ -98,5 +102,13 @@ void BM_OpenH264Direct(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WinVideoEncoderEncode)->Name("H264Encode/WinVideoEncoder")->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenH264Direct)->Name("H264Encode/openh264_direct_I420")->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WinVideoEncoderEncode)
+    ->Name("H264Encode/WinVideoEncoder")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenH264Direct)
+    ->Name("H264Encode/openh264_direct_I420")
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond);

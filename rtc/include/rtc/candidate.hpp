@@ -62,6 +62,7 @@ private:
 
 RTC_CPP_EXPORT std::ostream &operator<<(std::ostream &out, const Candidate &candidate);
 RTC_CPP_EXPORT std::ostream &operator<<(std::ostream &out, const Candidate::Type &type);
-RTC_CPP_EXPORT std::ostream &operator<<(std::ostream &out, const Candidate::TransportType &transportType);
+RTC_CPP_EXPORT std::ostream &operator<<(std::ostream &out,
+										const Candidate::TransportType &transportType);
 
 } // namespace rtc

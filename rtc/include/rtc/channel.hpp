@@ -34,7 +34,7 @@ public:
 
 	void onMessage(std::function<void(message_variant data)> callback);
 	void onMessage(std::function<void(binary data)> binaryCallback,
-	               std::function<void(string data)> stringCallback);
+				   std::function<void(string data)> stringCallback);
 
 	void onBufferedAmountLow(std::function<void()> callback);
 	void setBufferedAmountLowThreshold(size_t amount);

@@ -20,9 +20,9 @@ struct RTC_CPP_EXPORT IceServer {
 
 	// TURN
 	IceServer(string hostname_, uint16_t port, string username_, string password_,
-	          RelayType relayType_ = RelayType::TurnUdp);
+			  RelayType relayType_ = RelayType::TurnUdp);
 	IceServer(string hostname_, string service_, string username_, string password_,
-	          RelayType relayType_ = RelayType::TurnUdp);
+			  RelayType relayType_ = RelayType::TurnUdp);
 
 	string hostname;
 	uint16_t port;

@@ -9,10 +9,10 @@
 namespace rtc {
 
 const string DEFAULT_OPUS_AUDIO_PROFILE =
-    "minptime=10;maxaveragebitrate=96000;stereo=1;sprop-stereo=1;useinbandfec=1";
+	"minptime=10;maxaveragebitrate=96000;stereo=1;sprop-stereo=1;useinbandfec=1";
 
 const string DEFAULT_H264_VIDEO_PROFILE =
-    "profile-level-id=42e01f;packetization-mode=1;level-asymmetry-allowed=1";
+	"profile-level-id=42e01f;packetization-mode=1;level-asymmetry-allowed=1";
 
 struct RTC_CPP_EXPORT CertificateFingerprint {
 	enum class Algorithm { Sha1, Sha224, Sha256, Sha384, Sha512 };
@@ -98,7 +98,7 @@ public:
 
 		operator string() const;
 		string generateSdp(string_view eol = "\r\n", string_view addr = "0.0.0.0",
-		                   uint16_t port = 9) const;
+						   uint16_t port = 9) const;
 
 		virtual void parseSdpLine(string_view line);
 
@@ -151,10 +151,10 @@ public:
 		Media reciprocate() const;
 
 		void addSSRC(uint32_t ssrc, optional<string> name, optional<string> msid = nullopt,
-		             optional<string> trackId = nullopt);
+					 optional<string> trackId = nullopt);
 		void removeSSRC(uint32_t ssrc);
 		void replaceSSRC(uint32_t old, uint32_t ssrc, optional<string> name,
-		                 optional<string> msid = nullopt, optional<string> trackID = nullopt);
+						 optional<string> msid = nullopt, optional<string> trackID = nullopt);
 		bool hasSSRC(uint32_t ssrc) const;
 		void clearSSRCs();
 		std::vector<uint32_t> getSSRCs() const;

@@ -5,7 +5,8 @@
 namespace rtc {
 
 struct RTC_CPP_EXPORT FrameInfo {
-	FrameInfo(uint8_t payloadType, uint32_t timestamp) : payloadType(payloadType), timestamp(timestamp) {}
+	FrameInfo(uint8_t payloadType, uint32_t timestamp)
+		: payloadType(payloadType), timestamp(timestamp) {}
 	uint8_t payloadType;
 	uint32_t timestamp;
 };

@@ -7,7 +7,15 @@
 
 namespace rtc {
 
-enum class LogLevel { None = 0, Fatal = 1, Error = 2, Warning = 3, Info = 4, Debug = 5, Verbose = 6 };
+enum class LogLevel {
+	None = 0,
+	Fatal = 1,
+	Error = 2,
+	Warning = 3,
+	Info = 4,
+	Debug = 5,
+	Verbose = 6
+};
 
 typedef std::function<void(LogLevel level, string message)> LogCallback;
 

@@ -28,7 +28,7 @@ public:
 	virtual bool requestBitrate(unsigned int bitrate, const message_callback &send);
 
 	void addToChain(shared_ptr<MediaHandler> handler); // appends after last()
-	void setNext(shared_ptr<MediaHandler> handler);   // replaces the direct successor
+	void setNext(shared_ptr<MediaHandler> handler);    // replaces the direct successor
 	shared_ptr<MediaHandler> next();
 	shared_ptr<const MediaHandler> next() const;
 	shared_ptr<MediaHandler> last();

@@ -14,7 +14,8 @@ struct RTC_CPP_EXPORT Message : binary {
 	Message(size_t size, Type type_ = Binary) : binary(size), type(type_) {}
 
 	template <typename Iterator>
-	Message(Iterator begin_, Iterator end_, Type type_ = Binary) : binary(begin_, end_), type(type_) {}
+	Message(Iterator begin_, Iterator end_, Type type_ = Binary)
+		: binary(begin_, end_), type(type_) {}
 
 	Message(binary &&data, Type type_ = Binary) : binary(std::move(data)), type(type_) {}
 
@@ -35,8 +36,8 @@ inline size_t message_size_func(const message_ptr &m) {
 
 template <typename Iterator>
 message_ptr make_message(Iterator begin, Iterator end, Message::Type type = Message::Binary,
-                         unsigned int stream = 0, shared_ptr<Reliability> reliability = nullptr,
-                         shared_ptr<FrameInfo> frameInfo = nullptr) {
+						 unsigned int stream = 0, shared_ptr<Reliability> reliability = nullptr,
+						 shared_ptr<FrameInfo> frameInfo = nullptr) {
 	auto message = std::make_shared<Message>(begin, end, type);
 	message->stream = stream;
 	message->reliability = std::move(reliability);
@@ -45,13 +46,13 @@ message_ptr make_message(Iterator begin, Iterator end, Message::Type type = Mess
 }
 
 RTC_CPP_EXPORT message_ptr make_message(size_t size, Message::Type type = Message::Binary,
-                                        unsigned int stream = 0,
-                                        shared_ptr<Reliability> reliability = nullptr);
+										unsigned int stream = 0,
+										shared_ptr<Reliability> reliability = nullptr);
 
 RTC_CPP_EXPORT message_ptr make_message(binary &&data, Message::Type type = Message::Binary,
-                                        unsigned int stream = 0,
-                                        shared_ptr<Reliability> reliability = nullptr,
-                                        shared_ptr<FrameInfo> frameInfo = nullptr);
+										unsigned int stream = 0,
+										shared_ptr<Reliability> reliability = nullptr,
+										shared_ptr<FrameInfo> frameInfo = nullptr);
 
 // A message of the given size that carries the stream, type and reliability of orig.
 RTC_CPP_EXPORT message_ptr make_message(size_t size, message_ptr orig);

@@ -50,7 +50,9 @@ struct RTC_CPP_EXPORT NalUnit : binary {
 	explicit NalUnit(binary &&data) : binary(std::move(data)) {}
 	template <typename Iterator> NalUnit(Iterator begin_, Iterator end_) : binary(begin_, end_) {}
 
-	NalUnitHeader header() const { return empty() ? NalUnitHeader{} : NalUnitHeader{uint8_t(front())}; }
+	NalUnitHeader header() const {
+		return empty() ? NalUnitHeader{} : NalUnitHeader{uint8_t(front())};
+	}
 	bool forbiddenBit() const { return header().forbiddenBit(); }
 	uint8_t nri() const { return header().nri(); }
 	uint8_t unitType() const { return header().unitType(); }

@@ -90,7 +90,7 @@ public:
 
 	// The description is made at once; onLocalDescription delivers it, and gathering starts.
 	void setLocalDescription(Description::Type type = Description::Type::Unspec,
-	                         LocalDescriptionInit init = {});
+							 LocalDescriptionInit init = {});
 	// Throws std::invalid_argument for a description that does not fit the signalling state or lacks
 	// ICE credentials or a fingerprint; std::logic_error after close().
 	void setRemoteDescription(Description description);
@@ -102,7 +102,8 @@ public:
 	void setMediaHandler(shared_ptr<MediaHandler> handler);
 	shared_ptr<MediaHandler> getMediaHandler();
 
-	[[nodiscard]] shared_ptr<DataChannel> createDataChannel(string label, DataChannelInit init = {});
+	[[nodiscard]] shared_ptr<DataChannel> createDataChannel(string label,
+															DataChannelInit init = {});
 	void onDataChannel(std::function<void(std::shared_ptr<DataChannel> dataChannel)> callback);
 
 	// Call setLocalDescription() afterwards to negotiate the track.

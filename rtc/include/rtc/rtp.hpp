@@ -35,9 +35,11 @@ inline void store32(void *p, uint32_t v) {
 
 // The fixed-size items that follow a packet's fixed part: where the i-th starts, and how many fit
 // in the length the packet announces.
-template <typename Item, typename Packet> Item *itemAt(Packet *packet, size_t fixedSize, unsigned int i) {
+template <typename Item, typename Packet>
+Item *itemAt(Packet *packet, size_t fixedSize, unsigned int i) {
 	using Byte = std::conditional_t<std::is_const_v<Packet>, const char, char>;
-	return reinterpret_cast<Item *>(reinterpret_cast<Byte *>(packet) + fixedSize + i * sizeof(Item));
+	return reinterpret_cast<Item *>(reinterpret_cast<Byte *>(packet) + fixedSize +
+									i * sizeof(Item));
 }
 inline unsigned int itemCount(size_t packetBytes, size_t fixedSize, size_t itemSize) {
 	return packetBytes > fixedSize ? unsigned((packetBytes - fixedSize) / itemSize) : 0;
@@ -80,20 +82,26 @@ struct RTC_CPP_EXPORT RtpHeader {
 	size_t getSize() const { return sizeof(RtpHeader) + 4 * size_t(csrcCount()); }
 	const RtpExtensionHeader *getExtensionHeader() const {
 		return reinterpret_cast<const RtpExtensionHeader *>(reinterpret_cast<const char *>(this) +
-		                                                    getSize());
+															getSize());
 	}
 	// Fixed header, CSRC list and extension, if any: where the payload starts.
 	size_t getSizeWithExtension() const {
 		return extension() ? getSize() + sizeof(RtpExtensionHeader) +
-		                         4 * size_t(getExtensionHeader()->length())
-		                   : getSize();
+								 4 * size_t(getExtensionHeader()->length())
+						   : getSize();
 	}
 
 	void setVersion(uint8_t version) { _first = uint8_t((_first & 0x3F) | (version & 0x03) << 6); }
 	void setPadding(bool padding) { _first = uint8_t((_first & ~0x20) | (padding ? 0x20 : 0)); }
-	void setExtension(bool extension) { _first = uint8_t((_first & ~0x10) | (extension ? 0x10 : 0)); }
-	void setMarker(bool marker) { _payloadType = uint8_t((_payloadType & 0x7F) | (marker ? 0x80 : 0)); }
-	void setPayloadType(uint8_t type) { _payloadType = uint8_t((_payloadType & 0x80) | (type & 0x7F)); }
+	void setExtension(bool extension) {
+		_first = uint8_t((_first & ~0x10) | (extension ? 0x10 : 0));
+	}
+	void setMarker(bool marker) {
+		_payloadType = uint8_t((_payloadType & 0x7F) | (marker ? 0x80 : 0));
+	}
+	void setPayloadType(uint8_t type) {
+		_payloadType = uint8_t((_payloadType & 0x80) | (type & 0x7F));
+	}
 	void setSeqNumber(uint16_t seq) { rtp_detail::store16(&_seqNumber, seq); }
 	void setTimestamp(uint32_t timestamp) { rtp_detail::store32(&_timestamp, timestamp); }
 	void setSsrc(SSRC ssrc) { rtp_detail::store32(&_ssrc, ssrc); }
@@ -129,7 +137,9 @@ struct RTC_CPP_EXPORT RtcpReportBlock {
 	uint32_t _delaySinceLastReport;
 
 	SSRC getSSRC() const { return rtp_detail::load32(&_ssrc); }
-	uint8_t getFractionLost() const { return uint8_t(rtp_detail::load32(&_fractionLostAndPacketsLost) >> 24); }
+	uint8_t getFractionLost() const {
+		return uint8_t(rtp_detail::load32(&_fractionLostAndPacketsLost) >> 24);
+	}
 	// 24-bit signed: duplicates can make the count negative.
 	int32_t getPacketsLost() const {
 		uint32_t lost = rtp_detail::load32(&_fractionLostAndPacketsLost) & 0xFFFFFF;
@@ -143,9 +153,11 @@ struct RTC_CPP_EXPORT RtcpReportBlock {
 	void setSSRC(SSRC ssrc) { rtp_detail::store32(&_ssrc, ssrc); }
 	void setPacketsLost(uint8_t fractionLost, int32_t packetsLost) {
 		rtp_detail::store32(&_fractionLostAndPacketsLost,
-		                    uint32_t(fractionLost) << 24 | (uint32_t(packetsLost) & 0xFFFFFF));
+							uint32_t(fractionLost) << 24 | (uint32_t(packetsLost) & 0xFFFFFF));
 	}
-	void setHighestSeqNo(uint32_t extendedSeqNo) { rtp_detail::store32(&_highestSeqNo, extendedSeqNo); }
+	void setHighestSeqNo(uint32_t extendedSeqNo) {
+		rtp_detail::store32(&_highestSeqNo, extendedSeqNo);
+	}
 	void setJitter(uint32_t jitter) { rtp_detail::store32(&_jitter, jitter); }
 	void setLastSRTimestamp(uint32_t middle32) { rtp_detail::store32(&_lastReport, middle32); }
 	void setDelaySinceLastSR(uint32_t delay) { rtp_detail::store32(&_delaySinceLastReport, delay); }
@@ -168,7 +180,8 @@ struct RTC_CPP_EXPORT RtcpSr {
 
 	SSRC senderSSRC() const { return rtp_detail::load32(&_senderSSRC); }
 	uint64_t ntpTimestamp() const {
-		return uint64_t(rtp_detail::load32(&_ntpTimestampHigh)) << 32 | rtp_detail::load32(&_ntpTimestampLow);
+		return uint64_t(rtp_detail::load32(&_ntpTimestampHigh)) << 32 |
+			   rtp_detail::load32(&_ntpTimestampLow);
 	}
 	uint32_t rtpTimestamp() const { return rtp_detail::load32(&_rtpTimestamp); }
 	uint32_t packetCount() const { return rtp_detail::load32(&_packetCount); }
@@ -176,7 +189,9 @@ struct RTC_CPP_EXPORT RtcpSr {
 	const RtcpReportBlock *getReportBlock(unsigned int i) const {
 		return rtp_detail::itemAt<const RtcpReportBlock>(this, sizeof(RtcpSr), i);
 	}
-	RtcpReportBlock *getReportBlock(unsigned int i) { return rtp_detail::itemAt<RtcpReportBlock>(this, sizeof(RtcpSr), i); }
+	RtcpReportBlock *getReportBlock(unsigned int i) {
+		return rtp_detail::itemAt<RtcpReportBlock>(this, sizeof(RtcpSr), i);
+	}
 
 	void setSenderSSRC(SSRC ssrc) { rtp_detail::store32(&_senderSSRC, ssrc); }
 	void setNtpTimestamp(uint64_t ntp) {
@@ -202,7 +217,9 @@ struct RTC_CPP_EXPORT RtcpRr {
 	const RtcpReportBlock *getReportBlock(unsigned int i) const {
 		return rtp_detail::itemAt<const RtcpReportBlock>(this, sizeof(RtcpRr), i);
 	}
-	RtcpReportBlock *getReportBlock(unsigned int i) { return rtp_detail::itemAt<RtcpReportBlock>(this, sizeof(RtcpRr), i); }
+	RtcpReportBlock *getReportBlock(unsigned int i) {
+		return rtp_detail::itemAt<RtcpReportBlock>(this, sizeof(RtcpRr), i);
+	}
 	void setSenderSSRC(SSRC ssrc) { rtp_detail::store32(&_senderSSRC, ssrc); }
 };
 
@@ -254,8 +271,7 @@ struct RTC_CPP_EXPORT RtcpNackPart {
 	std::vector<uint16_t> getSequenceNumbers() const {
 		std::vector<uint16_t> numbers{pid()};
 		for (int bit = 0; bit < 16; ++bit)
-			if (blp() >> bit & 1)
-				numbers.push_back(uint16_t(pid() + bit + 1));
+			if (blp() >> bit & 1) numbers.push_back(uint16_t(pid() + bit + 1));
 		return numbers;
 	}
 };
@@ -269,10 +285,15 @@ template <typename Item, uint8_t FeedbackFormat> struct RtcpFbWithItems {
 
 	// How many items the packet's length announces.
 	unsigned int getPartCount() const {
-		return rtp_detail::itemCount(header.header.lengthInBytes(), sizeof(RtcpFbHeader), sizeof(Item));
+		return rtp_detail::itemCount(header.header.lengthInBytes(), sizeof(RtcpFbHeader),
+									 sizeof(Item));
 	}
-	const Item *getPart(unsigned int i) const { return rtp_detail::itemAt<const Item>(this, sizeof(RtcpFbHeader), i); }
-	Item *getPart(unsigned int i) { return rtp_detail::itemAt<Item>(this, sizeof(RtcpFbHeader), i); }
+	const Item *getPart(unsigned int i) const {
+		return rtp_detail::itemAt<const Item>(this, sizeof(RtcpFbHeader), i);
+	}
+	Item *getPart(unsigned int i) {
+		return rtp_detail::itemAt<Item>(this, sizeof(RtcpFbHeader), i);
+	}
 };
 
 // Generic NACK (PT 205, FMT 1).
@@ -321,18 +342,21 @@ struct RTC_CPP_EXPORT RtcpRemb {
 		uint32_t v = rtp_detail::load32(&_bitrate);
 		return uint64_t(v & 0x3FFFF) << (v >> 18 & 0x3F);
 	}
-	SSRC getSsrc(unsigned int i) const { return rtp_detail::load32(reinterpret_cast<const char *>(this) + Size(i)); }
+	SSRC getSsrc(unsigned int i) const {
+		return rtp_detail::load32(reinterpret_cast<const char *>(this) + Size(i));
+	}
 
 	void setIdentifier() { std::memcpy(_id, "REMB", 4); }
 	// Rounds down to what 18 bits of mantissa can hold.
 	void setBitrate(unsigned int numSSRC, uint64_t bitrate) {
 		uint32_t exponent = 0;
-		while (bitrate >> exponent > 0x3FFFF)
-			++exponent;
+		while (bitrate >> exponent > 0x3FFFF) ++exponent;
 		rtp_detail::store32(&_bitrate, uint32_t(numSSRC) << 24 | exponent << 18 |
-		                                   uint32_t(bitrate >> exponent));
+										   uint32_t(bitrate >> exponent));
 	}
-	void setSsrc(unsigned int i, SSRC ssrc) { rtp_detail::store32(reinterpret_cast<char *>(this) + Size(i), ssrc); }
+	void setSsrc(unsigned int i, SSRC ssrc) {
+		rtp_detail::store32(reinterpret_cast<char *>(this) + Size(i), ssrc);
+	}
 };
 
 #pragma pack(pop)

@@ -33,7 +33,7 @@ public:
 	uint16_t playoutDelayMax = 0;
 
 	RtpPacketizationConfig(SSRC ssrc, string cname, uint8_t payloadType, uint32_t clockRate,
-	                       uint8_t videoOrientationId = 0);
+						   uint8_t videoOrientationId = 0);
 	RtpPacketizationConfig(const RtpPacketizationConfig &) = delete;
 	RtpPacketizationConfig &operator=(const RtpPacketizationConfig &) = delete;
 

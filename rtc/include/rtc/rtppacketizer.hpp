@@ -29,7 +29,7 @@ public:
 	inline static const uint32_t DefaultClockRate = DEFAULT_CLOCK_RATE;
 
 	explicit AudioRtpPacketizer(shared_ptr<RtpPacketizationConfig> rtpConfig)
-	    : RtpPacketizer(std::move(rtpConfig)) {}
+		: RtpPacketizer(std::move(rtpConfig)) {}
 };
 
 using OpusRtpPacketizer = AudioRtpPacketizer<48000>;

@@ -27,8 +27,7 @@ void CallbackQueue::Run(shared_ptr<CallbackQueue> queue) {
 	std::unique_lock lock(queue->mMutex);
 	while (true) {
 		queue->mCondition.wait(lock, [&] { return queue->mStopping || !queue->mTasks.empty(); });
-		if (queue->mTasks.empty())
-			break;
+		if (queue->mTasks.empty()) break;
 		auto task = std::move(queue->mTasks.front());
 		queue->mTasks.pop_front();
 		lock.unlock();
@@ -50,8 +49,7 @@ void CallbackQueue::Run(shared_ptr<CallbackQueue> queue) {
 
 void CallbackQueue::post(std::function<void()> task) {
 	std::lock_guard lock(mMutex);
-	if (mStopping)
-		return;
+	if (mStopping) return;
 	mTasks.push_back(std::move(task));
 	mCondition.notify_one();
 }

@@ -17,10 +17,8 @@ namespace {
 [[noreturn]] void Fail(const string &what) { throw std::runtime_error("Certificate: " + what); }
 
 EVP_PKEY *GenerateKey(CertificateType type) {
-	EVP_PKEY *key = type == CertificateType::Rsa ? EVP_RSA_gen(2048)
-	                                             : EVP_EC_gen("P-256");
-	if (!key)
-		Fail("key generation failed");
+	EVP_PKEY *key = type == CertificateType::Rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
+	if (!key) Fail("key generation failed");
 	return key;
 }
 
@@ -46,7 +44,7 @@ shared_ptr<Certificate> Certificate::Generate(CertificateType type) {
 	X509_set_pubkey(x509, key);
 	X509_NAME *name = X509_get_subject_name(x509);
 	X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-	                           reinterpret_cast<const unsigned char *>("rtc"), -1, -1, 0);
+							   reinterpret_cast<const unsigned char *>("rtc"), -1, -1, 0);
 	X509_set_issuer_name(x509, name);
 	if (X509_sign(x509, key, EVP_sha256()) == 0) {
 		X509_free(x509);
@@ -57,21 +55,19 @@ shared_ptr<Certificate> Certificate::Generate(CertificateType type) {
 }
 
 shared_ptr<Certificate> Certificate::Load(const string &certPem, const string &keyPem,
-                                          const optional<string> &keyPass) {
+										  const optional<string> &keyPass) {
 	FILE *certFile = std::fopen(certPem.c_str(), "r");
-	if (!certFile)
-		Fail("cannot open " + certPem);
+	if (!certFile) Fail("cannot open " + certPem);
 	X509 *x509 = PEM_read_X509(certFile, nullptr, nullptr, nullptr);
 	std::fclose(certFile);
-	if (!x509)
-		Fail("cannot read a certificate from " + certPem);
+	if (!x509) Fail("cannot read a certificate from " + certPem);
 	FILE *keyFile = std::fopen(keyPem.c_str(), "r");
 	if (!keyFile) {
 		X509_free(x509);
 		Fail("cannot open " + keyPem);
 	}
 	EVP_PKEY *key = PEM_read_PrivateKey(keyFile, nullptr, nullptr,
-	                                    keyPass ? const_cast<char *>(keyPass->c_str()) : nullptr);
+										keyPass ? const_cast<char *>(keyPass->c_str()) : nullptr);
 	std::fclose(keyFile);
 	if (!key) {
 		X509_free(x509);
@@ -81,7 +77,7 @@ shared_ptr<Certificate> Certificate::Load(const string &certPem, const string &k
 }
 
 Certificate::Certificate(X509 *x509, EVP_PKEY *key)
-    : mX509(x509), mKey(key), mFingerprint(Fingerprint(x509, "sha-256")) {}
+	: mX509(x509), mKey(key), mFingerprint(Fingerprint(x509, "sha-256")) {}
 
 Certificate::~Certificate() {
 	X509_free(mX509);
@@ -90,22 +86,19 @@ Certificate::~Certificate() {
 
 string Certificate::Fingerprint(X509 *x509, const string &algorithm) {
 	const EVP_MD *md = algorithm == "sha-1"     ? EVP_sha1()
-	                   : algorithm == "sha-224" ? EVP_sha224()
-	                   : algorithm == "sha-256" ? EVP_sha256()
-	                   : algorithm == "sha-384" ? EVP_sha384()
-	                   : algorithm == "sha-512" ? EVP_sha512()
-	                                            : nullptr;
-	if (!md)
-		return "";
+					   : algorithm == "sha-224" ? EVP_sha224()
+					   : algorithm == "sha-256" ? EVP_sha256()
+					   : algorithm == "sha-384" ? EVP_sha384()
+					   : algorithm == "sha-512" ? EVP_sha512()
+												: nullptr;
+	if (!md) return "";
 	unsigned char digest[EVP_MAX_MD_SIZE];
 	unsigned int size = 0;
-	if (!X509_digest(x509, md, digest, &size))
-		return "";
+	if (!X509_digest(x509, md, digest, &size)) return "";
 	static const char *hex = "0123456789ABCDEF";
 	string out;
 	for (unsigned int i = 0; i < size; ++i) {
-		if (i)
-			out += ':';
+		if (i) out += ':';
 		out += hex[digest[i] >> 4];
 		out += hex[digest[i] & 0x0F];
 	}

@@ -13,7 +13,7 @@ class Certificate {
 public:
 	static shared_ptr<Certificate> Generate(CertificateType type);
 	static shared_ptr<Certificate> Load(const string &certPem, const string &keyPem,
-	                                    const optional<string> &keyPass);
+										const optional<string> &keyPass);
 	~Certificate();
 
 	X509 *x509() const { return mX509; }

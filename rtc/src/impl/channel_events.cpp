@@ -11,8 +11,7 @@ void ChannelEvents::post(std::function<void(ChannelEvents &)> task) {
 void ChannelEvents::setOpen(std::function<void()> callback) {
 	std::unique_lock lock(mMutex);
 	mOpen = std::move(callback);
-	if (mOpen && mOpenPending)
-		post([](ChannelEvents &events) { events.triggerOpenNow(); });
+	if (mOpen && mOpenPending) post([](ChannelEvents &events) { events.triggerOpenNow(); });
 }
 
 void ChannelEvents::setClosed(std::function<void()> callback) {
@@ -58,8 +57,7 @@ void ChannelEvents::triggerOpen() {
 
 void ChannelEvents::triggerOpenNow() {
 	std::unique_lock lock(mMutex);
-	if (!mOpenPending || !mOpen)
-		return;
+	if (!mOpenPending || !mOpen) return;
 	mOpenPending = false;
 	auto callback = mOpen;
 	lock.unlock();
@@ -77,13 +75,11 @@ void ChannelEvents::triggerClosed() {
 
 void ChannelEvents::closeNow() {
 	std::unique_lock lock(mMutex);
-	if (mClosedDelivered)
-		return;
+	if (mClosedDelivered) return;
 	mClosedDelivered = true;
 	auto callback = std::move(mClosed);
 	lock.unlock();
-	if (callback)
-		callback();
+	if (callback) callback();
 	reset();
 	lock.lock();
 	mPendingMessages.clear();
@@ -95,8 +91,7 @@ void ChannelEvents::triggerError(string error) {
 		std::unique_lock lock(events.mMutex);
 		auto callback = events.mError;
 		lock.unlock();
-		if (callback)
-			callback(error);
+		if (callback) callback(error);
 	});
 }
 
@@ -130,8 +125,7 @@ void ChannelEvents::triggerBufferedAmountLow() {
 		std::unique_lock lock(events.mMutex);
 		auto callback = events.mBufferedAmountLow;
 		lock.unlock();
-		if (callback)
-			callback();
+		if (callback) callback();
 	});
 }
 

@@ -26,19 +26,17 @@ void PutU16(binary &out, size_t offset, uint16_t value) {
 }
 
 void PutU32(binary &out, size_t offset, uint32_t value) {
-	for (int i = 0; i < 4; ++i)
-		out[offset + i] = byte((value >> (24 - 8 * i)) & 0xFF);
+	for (int i = 0; i < 4; ++i) out[offset + i] = byte((value >> (24 - 8 * i)) & 0xFF);
 }
 
 uint16_t GetU16(const binary &in, size_t offset) {
 	return static_cast<uint16_t>(std::to_integer<unsigned>(in[offset]) << 8 |
-	                             std::to_integer<unsigned>(in[offset + 1]));
+								 std::to_integer<unsigned>(in[offset + 1]));
 }
 
 uint32_t GetU32(const binary &in, size_t offset) {
 	uint32_t value = 0;
-	for (int i = 0; i < 4; ++i)
-		value = value << 8 | std::to_integer<uint32_t>(in[offset + i]);
+	for (int i = 0; i < 4; ++i) value = value << 8 | std::to_integer<uint32_t>(in[offset + i]);
 	return value;
 }
 
@@ -56,8 +54,7 @@ binary EncodeOpenRequest(const ChannelOpenRequest &request) {
 		type = kPartialTimed;
 		parameter = static_cast<uint32_t>(r.maxPacketLifeTime->count());
 	}
-	if (r.unordered)
-		type |= kUnorderedFlag;
+	if (r.unordered) type |= kUnorderedFlag;
 	out[0] = byte(kOpenRequest);
 	out[1] = byte(type);
 	PutU16(out, 2, 0); // priority
@@ -66,7 +63,7 @@ binary EncodeOpenRequest(const ChannelOpenRequest &request) {
 	PutU16(out, 10, static_cast<uint16_t>(request.protocol.size()));
 	std::memcpy(out.data() + kOpenHeaderSize, request.label.data(), request.label.size());
 	std::memcpy(out.data() + kOpenHeaderSize + request.label.size(), request.protocol.data(),
-	            request.protocol.size());
+				request.protocol.size());
 	return out;
 }
 
@@ -76,8 +73,7 @@ optional<ChannelOpenRequest> DecodeOpenRequest(const binary &message) {
 	const uint8_t type = std::to_integer<uint8_t>(message[1]);
 	const uint32_t parameter = GetU32(message, 4);
 	const size_t labelSize = GetU16(message, 8), protocolSize = GetU16(message, 10);
-	if (kOpenHeaderSize + labelSize + protocolSize > message.size())
-		return nullopt;
+	if (kOpenHeaderSize + labelSize + protocolSize > message.size()) return nullopt;
 	ChannelOpenRequest request;
 	const auto *text = reinterpret_cast<const char *>(message.data()) + kOpenHeaderSize;
 	request.label.assign(text, labelSize);
@@ -95,16 +91,16 @@ optional<ChannelOpenRequest> DecodeOpenRequest(const binary &message) {
 }
 
 DataChannelCore::DataChannelCore(shared_ptr<ChannelEvents> events, string label, string protocol,
-                                 Reliability reliability, bool negotiated)
-    : mEvents(std::move(events)), mLabel(std::move(label)), mProtocol(std::move(protocol)),
-      mReliability(std::move(reliability)), mNegotiated(negotiated) {
+								 Reliability reliability, bool negotiated)
+	: mEvents(std::move(events)), mLabel(std::move(label)), mProtocol(std::move(protocol)),
+	  mReliability(std::move(reliability)), mNegotiated(negotiated) {
 	// The deprecated form, when it is the only one given.
 	if (!mReliability.maxRetransmits && !mReliability.maxPacketLifeTime) {
 		Reliability &r = mReliability;
 		if (r.type == Reliability::Type::Rexmit && std::holds_alternative<int>(r.rexmit))
 			r.maxRetransmits = static_cast<unsigned>(std::max(0, std::get<int>(r.rexmit)));
 		else if (r.type == Reliability::Type::Timed &&
-		         std::holds_alternative<std::chrono::milliseconds>(r.rexmit))
+				 std::holds_alternative<std::chrono::milliseconds>(r.rexmit))
 			r.maxPacketLifeTime = std::get<std::chrono::milliseconds>(r.rexmit);
 	}
 	if (mReliability.maxRetransmits && mReliability.maxPacketLifeTime)
@@ -131,8 +127,7 @@ void DataChannelCore::attach(shared_ptr<SctpTransport> sctp) {
 		std::lock_guard lock(mMutex);
 		mSctp = sctp;
 	}
-	if (mState != State::Connecting)
-		return;
+	if (mState != State::Connecting) return;
 	if (mNegotiated) {
 		open();
 		return;
@@ -153,22 +148,21 @@ void DataChannelCore::acceptRemote(shared_ptr<SctpTransport> sctp) {
 	try {
 		sctp->send({*stream(), PpidControl, binary{byte(kOpenAck)}, {}});
 	} catch (const std::exception &e) {
-		RTC_LOG(Warning) << "Data channel \"" << mLabel << "\" cannot be acknowledged: " << e.what();
+		RTC_LOG(Warning) << "Data channel \"" << mLabel
+						 << "\" cannot be acknowledged: " << e.what();
 	}
 	open();
 }
 
 void DataChannelCore::open() {
 	State expected = State::Connecting;
-	if (mState.compare_exchange_strong(expected, State::Open))
-		mEvents->triggerOpen();
+	if (mState.compare_exchange_strong(expected, State::Open)) mEvents->triggerOpen();
 }
 
 void DataChannelCore::handleMessage(uint32_t ppid, binary data) {
 	switch (ppid) {
 	case PpidControl:
-		if (!data.empty() && std::to_integer<uint8_t>(data[0]) == kOpenAck)
-			open();
+		if (!data.empty() && std::to_integer<uint8_t>(data[0]) == kOpenAck) open();
 		return;
 	case PpidString:
 	case PpidStringPartial:
@@ -191,21 +185,19 @@ bool DataChannelCore::markClosed() {
 void DataChannelCore::handleRemoteReset() { close(); }
 
 void DataChannelCore::handleTransportClosed() {
-	if (markClosed())
-		mEvents->triggerClosed();
+	if (markClosed()) mEvents->triggerClosed();
 }
 
 void DataChannelCore::handleBufferedAmount(size_t amount) {
 	const size_t previous = mLastBuffered.exchange(amount);
 	const size_t threshold = mEvents->lowThreshold();
-	if (previous > threshold && amount <= threshold)
-		mEvents->triggerBufferedAmountLow();
+	if (previous > threshold && amount <= threshold) mEvents->triggerBufferedAmountLow();
 }
 
 bool DataChannelCore::send(message_variant data) {
 	if (mState != State::Open)
 		throw std::runtime_error(mState == State::Closed ? "DataChannel is closed"
-		                                                 : "DataChannel is not open yet");
+														 : "DataChannel is not open yet");
 	const bool text = std::holds_alternative<string>(data);
 	binary payload;
 	if (text) {
@@ -217,7 +209,7 @@ bool DataChannelCore::send(message_variant data) {
 	}
 	if (payload.size() > mMaxMessageSize)
 		throw std::invalid_argument("Message size " + std::to_string(payload.size()) +
-		                            " exceeds the limit of " + std::to_string(mMaxMessageSize));
+									" exceeds the limit of " + std::to_string(mMaxMessageSize));
 	uint32_t ppid = text ? PpidString : PpidBinary;
 	if (payload.empty()) {
 		// SCTP cannot carry an empty message: one byte stands for it, marked by its own PPID.
@@ -225,20 +217,16 @@ bool DataChannelCore::send(message_variant data) {
 		ppid = text ? PpidStringEmpty : PpidBinaryEmpty;
 	}
 	const auto [sctp, id] = link();
-	if (!sctp || !id)
-		throw std::runtime_error("DataChannel is closed");
+	if (!sctp || !id) throw std::runtime_error("DataChannel is closed");
 	const bool sent = sctp->send({*id, ppid, std::move(payload), mReliability});
-	if (!sent)
-		mLastBuffered = sctp->bufferedAmount(*id);
+	if (!sent) mLastBuffered = sctp->bufferedAmount(*id);
 	return sent;
 }
 
 void DataChannelCore::close() {
-	if (!markClosed())
-		return;
+	if (!markClosed()) return;
 	const auto [sctp, id] = link();
-	if (sctp && id)
-		sctp->resetStream(*id);
+	if (sctp && id) sctp->resetStream(*id);
 	mEvents->triggerClosed();
 }
 

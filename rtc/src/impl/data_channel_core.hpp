@@ -36,7 +36,7 @@ public:
 	enum class State { Connecting, Open, Closed };
 
 	DataChannelCore(shared_ptr<ChannelEvents> events, string label, string protocol,
-	                Reliability reliability, bool negotiated);
+					Reliability reliability, bool negotiated);
 
 	ChannelEvents &events() const { return *mEvents; }
 	string label() const { return mLabel; }

@@ -26,8 +26,7 @@ BIO_METHOD *Method() {
 string OpenSslError() {
 	const unsigned long code = ERR_get_error();
 	ERR_clear_error();
-	if (!code)
-		return "unknown error";
+	if (!code) return "unknown error";
 	char text[256];
 	ERR_error_string_n(code, text, sizeof(text));
 	return text;
@@ -36,10 +35,10 @@ string OpenSslError() {
 // Self-signed by design: the fingerprint from the SDP is what authenticates the peer, checked
 // during the handshake so that a mismatch fails it on both sides with an alert.
 int VerifyPeer(int, X509_STORE_CTX *store) {
-	auto *ssl = static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+	auto *ssl =
+		static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
 	auto *self = ssl ? static_cast<DtlsTransport *>(SSL_get_app_data(ssl)) : nullptr;
-	if (!self)
-		return 0;
+	if (!self) return 0;
 	if (X509_STORE_CTX_get_error_depth(store) != 0)
 		return 1; // only the peer's own certificate is pinned
 	return self->acceptPeerCertificate(X509_STORE_CTX_get0_cert(store)) ? 1 : 0;
@@ -48,13 +47,12 @@ int VerifyPeer(int, X509_STORE_CTX *store) {
 // RFC 5764: the client's key, the server's key, the client's salt, the server's salt.
 optional<SrtpKeyingMaterial> ExportSrtpKeys(SSL *ssl) {
 	const SRTP_PROTECTION_PROFILE *profile = SSL_get_selected_srtp_profile(ssl);
-	if (!profile)
-		return nullopt;
+	if (!profile) return nullopt;
 	const size_t keySize = 16;
 	const size_t saltSize = profile->id == SRTP_AEAD_AES_128_GCM ? 12 : 14;
 	binary material(2 * (keySize + saltSize));
 	if (SSL_export_keying_material(ssl, reinterpret_cast<unsigned char *>(material.data()),
-	                               material.size(), "EXTRACTOR-dtls_srtp", 19, nullptr, 0, 0) != 1)
+								   material.size(), "EXTRACTOR-dtls_srtp", 19, nullptr, 0, 0) != 1)
 		return nullopt;
 	const auto *p = material.data();
 	SrtpKeyingMaterial keys{profile->id, {}, {}, {}, {}};
@@ -68,10 +66,10 @@ optional<SrtpKeyingMaterial> ExportSrtpKeys(SSL *ssl) {
 } // namespace
 
 DtlsTransport::DtlsTransport(shared_ptr<IceTransport> ice, shared_ptr<Certificate> certificate,
-                             optional<CertificateFingerprint> expected, bool client, size_t mtu,
-                             Callbacks callbacks)
-    : mIce(std::move(ice)), mCertificate(std::move(certificate)), mExpected(std::move(expected)),
-      mClient(client), mCallbacks(std::move(callbacks)) {
+							 optional<CertificateFingerprint> expected, bool client, size_t mtu,
+							 Callbacks callbacks)
+	: mIce(std::move(ice)), mCertificate(std::move(certificate)), mExpected(std::move(expected)),
+	  mClient(client), mCallbacks(std::move(callbacks)) {
 	static const bool methodReady = [] {
 		BIO_METHOD *m = Method();
 		BIO_meth_set_write(m, BioWrite);
@@ -87,20 +85,19 @@ DtlsTransport::DtlsTransport(shared_ptr<IceTransport> ice, shared_ptr<Certificat
 	(void)methodReady;
 
 	mCtx = SSL_CTX_new(DTLS_method());
-	if (!mCtx)
-		throw std::runtime_error("DTLS: " + OpenSslError());
+	if (!mCtx) throw std::runtime_error("DTLS: " + OpenSslError());
 	SSL_CTX_set_min_proto_version(mCtx, DTLS1_2_VERSION);
 	SSL_CTX_set_max_proto_version(mCtx, DTLS1_2_VERSION);
 	SSL_CTX_set_cipher_list(mCtx, "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
-	                              "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-AES128-GCM-SHA256:"
-	                              "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-CHACHA20-POLY1305");
+								  "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-AES128-GCM-SHA256:"
+								  "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-CHACHA20-POLY1305");
 	SSL_CTX_set_options(mCtx, SSL_OP_NO_QUERY_MTU | SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
 	SSL_CTX_set_verify(mCtx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, VerifyPeer);
 	SSL_CTX_set_read_ahead(mCtx, 1);
 	// Returns 0 on success, unlike most of the API.
 	if (SSL_CTX_set_tlsext_use_srtp(mCtx, "SRTP_AEAD_AES_128_GCM:SRTP_AES128_CM_SHA1_80") != 0 ||
-	    SSL_CTX_use_certificate(mCtx, mCertificate->x509()) != 1 ||
-	    SSL_CTX_use_PrivateKey(mCtx, mCertificate->key()) != 1) {
+		SSL_CTX_use_certificate(mCtx, mCertificate->x509()) != 1 ||
+		SSL_CTX_use_PrivateKey(mCtx, mCertificate->key()) != 1) {
 		SSL_CTX_free(mCtx);
 		throw std::runtime_error("DTLS: " + OpenSslError());
 	}
@@ -125,26 +122,22 @@ DtlsTransport::~DtlsTransport() {
 
 void DtlsTransport::start() {
 	std::unique_lock lock(mMutex);
-	if (mStopped)
-		return;
+	if (mStopped) return;
 	process(lock);
 }
 
 void DtlsTransport::input(const byte *data, size_t size) {
-	if (size == 0)
-		return;
+	if (size == 0) return;
 	const auto first = std::to_integer<unsigned>(data[0]);
 	if (first >= 128 && first <= 191) {
-		if (mCallbacks.media)
-			mCallbacks.media(binary(data, data + size));
+		if (mCallbacks.media) mCallbacks.media(binary(data, data + size));
 		return;
 	}
 	if (first < 20 || first > 63)
 		return; // neither DTLS nor media: STUN is libnice's, anything else is noise
 
 	std::unique_lock lock(mMutex);
-	if (mStopped)
-		return;
+	if (mStopped) return;
 	const binary datagram(data, data + size);
 	mIncoming = &datagram;
 	process(lock);
@@ -164,8 +157,9 @@ void DtlsTransport::process(std::unique_lock<std::mutex> &lock) {
 			const int error = SSL_get_error(mSsl, rc);
 			if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
 				RTC_LOG(Error) << "DTLS handshake failed: "
-				               << (mFingerprintMismatch ? "the remote certificate does not match the SDP fingerprint"
-				                                        : OpenSslError());
+							   << (mFingerprintMismatch
+									   ? "the remote certificate does not match the SDP fingerprint"
+									   : OpenSslError());
 				newState = State::Failed;
 			}
 		}
@@ -190,37 +184,30 @@ void DtlsTransport::process(std::unique_lock<std::mutex> &lock) {
 		}
 	}
 	mIncoming = nullptr;
-	if (newState)
-		mState = *newState;
-	if (mState == State::Connecting)
-		scheduleTimer();
+	if (newState) mState = *newState;
+	if (mState == State::Connecting) scheduleTimer();
 	std::vector<binary> outgoing;
 	std::swap(outgoing, mOutgoing);
 	lock.unlock();
 
 	flush(outgoing);
-	if (newState == State::Connected)
-		changeState(State::Connected);
+	if (newState == State::Connected) changeState(State::Connected);
 	for (auto &data : received)
-		if (mCallbacks.data)
-			mCallbacks.data(std::move(data));
-	if (newState && newState != State::Connected)
-		changeState(*newState);
+		if (mCallbacks.data) mCallbacks.data(std::move(data));
+	if (newState && newState != State::Connected) changeState(*newState);
 }
 
 void DtlsTransport::scheduleTimer() {
 	timeval timeout{};
-	if (!DTLSv1_get_timeout(mSsl, &timeout))
-		return;
+	if (!DTLSv1_get_timeout(mSsl, &timeout)) return;
 	const unsigned ms = static_cast<unsigned>(timeout.tv_sec * 1000 + timeout.tv_usec / 1000);
 	const unsigned generation = ++mTimerGeneration;
 	mIce->postDelayed(ms == 0 ? 1 : ms, [weak = weak_from_this(), generation] {
 		auto self = weak.lock();
-		if (!self)
-			return;
+		if (!self) return;
 		std::unique_lock lock(self->mMutex);
 		if (self->mStopped || generation != self->mTimerGeneration ||
-		    self->mState != State::Connecting)
+			self->mState != State::Connecting)
 			return;
 		if (DTLSv1_handle_timeout(self->mSsl) < 0) {
 			self->mState = State::Failed;
@@ -235,7 +222,7 @@ void DtlsTransport::scheduleTimer() {
 
 bool DtlsTransport::acceptPeerCertificate(X509 *certificate) {
 	const string algorithm =
-	    mExpected ? CertificateFingerprint::AlgorithmIdentifier(mExpected->algorithm) : "sha-256";
+		mExpected ? CertificateFingerprint::AlgorithmIdentifier(mExpected->algorithm) : "sha-256";
 	mRemoteFingerprint = Certificate::Fingerprint(certificate, algorithm);
 	mFingerprintMismatch = mExpected && *mRemoteFingerprint != mExpected->value;
 	return !mFingerprintMismatch;
@@ -243,8 +230,7 @@ bool DtlsTransport::acceptPeerCertificate(X509 *certificate) {
 
 bool DtlsTransport::send(const byte *data, size_t size) {
 	std::unique_lock lock(mMutex);
-	if (mStopped || mState != State::Connected)
-		return false;
+	if (mStopped || mState != State::Connected) return false;
 	const int rc = SSL_write(mSsl, data, static_cast<int>(size));
 	std::vector<binary> outgoing;
 	std::swap(outgoing, mOutgoing);
@@ -256,18 +242,15 @@ bool DtlsTransport::send(const byte *data, size_t size) {
 bool DtlsTransport::sendMedia(const byte *data, size_t size) {
 	{
 		std::lock_guard lock(mMutex);
-		if (mStopped || mState != State::Connected)
-			return false;
+		if (mStopped || mState != State::Connected) return false;
 	}
 	return mIce->send(data, size);
 }
 
 void DtlsTransport::stop() {
 	std::unique_lock lock(mMutex);
-	if (mStopped)
-		return;
-	if (mState == State::Connected)
-		SSL_shutdown(mSsl);
+	if (mStopped) return;
+	if (mState == State::Connected) SSL_shutdown(mSsl);
 	mStopped = true;
 	++mTimerGeneration;
 	std::vector<binary> outgoing;
@@ -287,24 +270,20 @@ optional<string> DtlsTransport::remoteFingerprint() const {
 }
 
 void DtlsTransport::flush(std::vector<binary> &outgoing) {
-	for (const auto &datagram : outgoing)
-		mIce->send(datagram.data(), datagram.size());
+	for (const auto &datagram : outgoing) mIce->send(datagram.data(), datagram.size());
 }
 
 void DtlsTransport::changeState(State state) {
 	{
 		std::lock_guard lock(mMutex);
-		if (mStopped)
-			return;
+		if (mStopped) return;
 	}
-	if (mCallbacks.stateChange)
-		mCallbacks.stateChange(state);
+	if (mCallbacks.stateChange) mCallbacks.stateChange(state);
 }
 
 int DtlsTransport::BioWrite(BIO *bio, const char *data, int size) {
 	auto *self = static_cast<DtlsTransport *>(BIO_get_data(bio));
-	if (size <= 0)
-		return 0;
+	if (size <= 0) return 0;
 	const auto *bytes = reinterpret_cast<const byte *>(data);
 	self->mOutgoing.emplace_back(bytes, bytes + size);
 	return size;

@@ -26,22 +26,22 @@ public:
 
 	struct Callbacks {
 		std::function<void(State state)> stateChange;
-		std::function<void(binary data)> data;  // decrypted application data: SCTP packets
+		std::function<void(binary data)> data;    // decrypted application data: SCTP packets
 		std::function<void(binary packet)> media; // SRTP or SRTCP as received
 	};
 
 	// expected: the remote fingerprint from the SDP; unset disables the check.
 	DtlsTransport(shared_ptr<IceTransport> ice, shared_ptr<Certificate> certificate,
-	              optional<CertificateFingerprint> expected, bool client, size_t mtu,
-	              Callbacks callbacks);
+				  optional<CertificateFingerprint> expected, bool client, size_t mtu,
+				  Callbacks callbacks);
 	~DtlsTransport();
 
 	bool isClient() const { return mClient; }
-	void start();                                // network thread
-	void input(const byte *data, size_t size);   // network thread
-	bool send(const byte *data, size_t size);    // any thread
+	void start();                                  // network thread
+	void input(const byte *data, size_t size);     // network thread
+	bool send(const byte *data, size_t size);      // any thread
 	bool sendMedia(const byte *data, size_t size); // any thread
-	void stop();                                  // sends close_notify, no more callbacks
+	void stop();                                   // sends close_notify, no more callbacks
 
 	optional<SrtpKeyingMaterial> srtpKeyingMaterial() const;
 	// During the handshake, with the lock held: pins the peer's certificate to the SDP fingerprint.

@@ -21,14 +21,12 @@ optional<string> ResolveNumeric(const string &host, uint16_t port) {
 	hints.ai_flags = AI_NUMERICSERV;
 	addrinfo *result = nullptr;
 	const string service = std::to_string(port);
-	if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0 || !result)
-		return nullopt;
+	if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0 || !result) return nullopt;
 	char address[NI_MAXHOST];
 	const int rc = getnameinfo(result->ai_addr, result->ai_addrlen, address, sizeof(address),
-	                           nullptr, 0, NI_NUMERICHOST);
+							   nullptr, 0, NI_NUMERICHOST);
 	freeaddrinfo(result);
-	if (rc != 0)
-		return nullopt;
+	if (rc != 0) return nullopt;
 	return string(address);
 }
 
@@ -54,13 +52,14 @@ void FreeTask(gpointer data) { delete static_cast<Task *>(data); }
 } // namespace
 
 IceTransport::IceTransport(const Configuration &config, Callbacks callbacks)
-    : mCallbacks(std::move(callbacks)) {
+	: mCallbacks(std::move(callbacks)) {
 	mContext = g_main_context_new();
 	mLoop = g_main_loop_new(mContext, FALSE);
-	mAgent = nice_agent_new_full(mContext, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_ICE_TRICKLE);
+	mAgent =
+		nice_agent_new_full(mContext, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_ICE_TRICKLE);
 	g_object_set(G_OBJECT(mAgent), "ice-tcp", config.enableIceTcp ? TRUE : FALSE, "ice-udp", TRUE,
-	             "force-relay", config.iceTransportPolicy == TransportPolicy::Relay ? TRUE : FALSE,
-	             nullptr);
+				 "force-relay", config.iceTransportPolicy == TransportPolicy::Relay ? TRUE : FALSE,
+				 nullptr);
 	// No port mapping through UPnP routers: it needs its own threads and multicast discovery, and
 	// the STUN and TURN servers of the configuration are what reaches beyond the local network.
 	if (g_object_class_find_property(G_OBJECT_GET_CLASS(mAgent), "upnp"))
@@ -79,8 +78,10 @@ IceTransport::IceTransport(const Configuration &config, Callbacks callbacks)
 	mServers = config.iceServers;
 
 	g_signal_connect(G_OBJECT(mAgent), "new-candidate-full", G_CALLBACK(OnCandidate), this);
-	g_signal_connect(G_OBJECT(mAgent), "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this);
-	g_signal_connect(G_OBJECT(mAgent), "component-state-changed", G_CALLBACK(OnComponentState), this);
+	g_signal_connect(G_OBJECT(mAgent), "candidate-gathering-done", G_CALLBACK(OnGatheringDone),
+					 this);
+	g_signal_connect(G_OBJECT(mAgent), "component-state-changed", G_CALLBACK(OnComponentState),
+					 this);
 	nice_agent_attach_recv(mAgent, mStream, 1, mContext, OnReceive, this);
 
 	mThread = std::thread([this] {
@@ -99,11 +100,9 @@ IceTransport::~IceTransport() {
 
 void IceTransport::addServers(const std::vector<IceServer> &servers) {
 	std::shared_lock lock(mAgentMutex);
-	if (!mAgent)
-		return;
+	if (!mAgent) return;
 	for (const auto &server : servers) {
-		if (server.hostname.empty())
-			continue;
+		if (server.hostname.empty()) continue;
 		// Resolving may wait for DNS: it runs on the network thread, at gathering.
 		const auto resolved = ResolveNumeric(server.hostname, server.port);
 		if (!resolved) {
@@ -113,15 +112,14 @@ void IceTransport::addServers(const std::vector<IceServer> &servers) {
 		const string &address = *resolved;
 		if (server.type == IceServer::Type::Stun) {
 			// libnice takes a single STUN server: the first one counts.
-			if (mStunSet)
-				continue;
+			if (mStunSet) continue;
 			g_object_set(G_OBJECT(mAgent), "stun-server", address.c_str(), "stun-server-port",
-			             static_cast<guint>(server.port), nullptr);
+						 static_cast<guint>(server.port), nullptr);
 			mStunSet = true;
 		} else {
 			nice_agent_set_relay_info(mAgent, mStream, 1, address.c_str(), server.port,
-			                          server.username.c_str(), server.password.c_str(),
-			                          RelayTypeOf(server.relayType));
+									  server.username.c_str(), server.password.c_str(),
+									  RelayTypeOf(server.relayType));
 		}
 	}
 }
@@ -129,8 +127,7 @@ void IceTransport::addServers(const std::vector<IceServer> &servers) {
 void IceTransport::stop() {
 	{
 		std::lock_guard lock(mStopMutex);
-		if (mStopped)
-			return;
+		if (mStopped) return;
 		mStopped = true;
 	}
 	// The agent goes on its own thread, where its sources live; then the loop ends.
@@ -143,8 +140,7 @@ void IceTransport::stop() {
 		g_main_loop_quit(mLoop);
 	});
 	// Never called on the network thread itself: the connection stops it from user threads.
-	if (mThread.joinable())
-		mThread.join();
+	if (mThread.joinable()) mThread.join();
 	// Tasks still queued are freed with the context, unrun.
 }
 
@@ -173,12 +169,10 @@ void IceTransport::addRemoteCandidate(const string &candidate) {
 	NiceCandidate *parsed = nullptr;
 	{
 		std::shared_lock lock(mAgentMutex);
-		if (!mAgent)
-			return;
+		if (!mAgent) return;
 		parsed = nice_agent_parse_remote_candidate_sdp(mAgent, mStream, line.c_str());
 	}
-	if (!parsed)
-		throw std::invalid_argument("Unusable ICE candidate \"" + candidate + "\"");
+	if (!parsed) throw std::invalid_argument("Unusable ICE candidate \"" + candidate + "\"");
 	parsed->component_id = 1;
 	post([this, parsed] {
 		GSList *list = g_slist_append(nullptr, parsed);
@@ -204,10 +198,12 @@ void IceTransport::gather(const std::vector<IceServer> &extraServers) {
 bool IceTransport::send(const byte *data, size_t size) {
 	std::shared_lock lock(mAgentMutex);
 	return mAgent && nice_agent_send(mAgent, mStream, 1, static_cast<guint>(size),
-	                       reinterpret_cast<const gchar *>(data)) >= 0;
+									 reinterpret_cast<const gchar *>(data)) >= 0;
 }
 
-void IceTransport::post(std::function<void()> task) { attach(g_idle_source_new(), std::move(task)); }
+void IceTransport::post(std::function<void()> task) {
+	attach(g_idle_source_new(), std::move(task));
+}
 
 void IceTransport::postDelayed(unsigned int milliseconds, std::function<void()> task) {
 	attach(g_timeout_source_new(milliseconds), std::move(task));
@@ -216,28 +212,29 @@ void IceTransport::postDelayed(unsigned int milliseconds, std::function<void()> 
 void IceTransport::attach(GSource *source, std::function<void()> task) {
 	// A task that runs after the stop task in the same loop iteration finds no agent and does nothing.
 	auto guarded = [this, task = std::move(task)] {
-		if (mAgent)
-			task();
+		if (mAgent) task();
 	};
 	g_source_set_callback(source, RunTask, new Task{std::move(guarded)}, FreeTask);
 	g_source_attach(source, mContext);
 	g_source_unref(source);
 }
 
-bool IceTransport::onNetworkThread() const { return mThread.get_id() == std::this_thread::get_id(); }
+bool IceTransport::onNetworkThread() const {
+	return mThread.get_id() == std::this_thread::get_id();
+}
 
 namespace {
 
 optional<string> PairAddress(NiceAgent *agent, unsigned int stream, bool local) {
-	if (!agent)
-		return nullopt;
+	if (!agent) return nullopt;
 	NiceCandidate *localCandidate = nullptr, *remoteCandidate = nullptr;
 	if (!nice_agent_get_selected_pair(agent, stream, 1, &localCandidate, &remoteCandidate))
 		return nullopt;
 	const NiceAddress &address = local ? localCandidate->addr : remoteCandidate->addr;
 	char text[NICE_ADDRESS_STRING_LEN];
 	nice_address_to_string(&address, text);
-	const string host = nice_address_ip_version(&address) == 6 ? "[" + string(text) + "]" : string(text);
+	const string host =
+		nice_address_ip_version(&address) == 6 ? "[" + string(text) + "]" : string(text);
 	return host + ":" + std::to_string(nice_address_get_port(&address));
 }
 
@@ -255,28 +252,24 @@ optional<string> IceTransport::remoteAddress() const {
 
 void IceTransport::OnCandidate(NiceAgent *agent, void *candidate, void *self) {
 	auto *transport = static_cast<IceTransport *>(self);
-	gchar *line = nice_agent_generate_local_candidate_sdp(agent, static_cast<NiceCandidate *>(candidate));
-	if (!line)
-		return;
+	gchar *line =
+		nice_agent_generate_local_candidate_sdp(agent, static_cast<NiceCandidate *>(candidate));
+	if (!line) return;
 	string text(line);
 	g_free(line);
-	if (text.rfind("a=", 0) == 0)
-		text.erase(0, 2);
-	if (transport->mCallbacks.localCandidate)
-		transport->mCallbacks.localCandidate(std::move(text));
+	if (text.rfind("a=", 0) == 0) text.erase(0, 2);
+	if (transport->mCallbacks.localCandidate) transport->mCallbacks.localCandidate(std::move(text));
 }
 
 void IceTransport::OnGatheringDone(NiceAgent *, unsigned int, void *self) {
 	auto *transport = static_cast<IceTransport *>(self);
-	if (transport->mCallbacks.gatheringDone)
-		transport->mCallbacks.gatheringDone();
+	if (transport->mCallbacks.gatheringDone) transport->mCallbacks.gatheringDone();
 }
 
 void IceTransport::OnComponentState(NiceAgent *, unsigned int, unsigned int, unsigned int state,
-                                    void *self) {
+									void *self) {
 	auto *transport = static_cast<IceTransport *>(self);
-	if (!transport->mCallbacks.stateChange)
-		return;
+	if (!transport->mCallbacks.stateChange) return;
 	switch (state) {
 	case NICE_COMPONENT_STATE_GATHERING: transport->mCallbacks.stateChange(State::Gathering); break;
 	case NICE_COMPONENT_STATE_CONNECTING: transport->mCallbacks.stateChange(State::Checking); break;
@@ -288,7 +281,7 @@ void IceTransport::OnComponentState(NiceAgent *, unsigned int, unsigned int, uns
 }
 
 void IceTransport::OnReceive(NiceAgent *, unsigned int, unsigned int, unsigned int size, char *data,
-                             void *self) {
+							 void *self) {
 	auto *transport = static_cast<IceTransport *>(self);
 	if (transport->mCallbacks.receive)
 		transport->mCallbacks.receive(reinterpret_cast<const byte *>(data), size);

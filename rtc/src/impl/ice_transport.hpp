@@ -62,9 +62,9 @@ private:
 	static void OnCandidate(NiceAgent *agent, void *candidate, void *self);
 	static void OnGatheringDone(NiceAgent *agent, unsigned int stream, void *self);
 	static void OnComponentState(NiceAgent *agent, unsigned int stream, unsigned int component,
-	                             unsigned int state, void *self);
+								 unsigned int state, void *self);
 	static void OnReceive(NiceAgent *agent, unsigned int stream, unsigned int component,
-	                      unsigned int size, char *data, void *self);
+						  unsigned int size, char *data, void *self);
 
 	Callbacks mCallbacks;
 	GMainContext *mContext = nullptr;

@@ -29,5 +29,5 @@ private:
 // A loop that runs at most once keeps the macro safe inside an unbraced if.
 #define RTC_LOG(level)                                                                             \
 	for (bool rtcLogOnce = ::rtc::impl::LogEnabled(::rtc::LogLevel::level); rtcLogOnce;            \
-	     rtcLogOnce = false)                                                                       \
+		 rtcLogOnce = false)                                                                       \
 	::rtc::impl::LogStream(::rtc::LogLevel::level)

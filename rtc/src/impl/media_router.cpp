@@ -14,8 +14,7 @@ template <typename T> bool Contains(const std::vector<T> &values, T value) {
 
 std::vector<size_t> RouteRtp(const RtpHeader &header, const std::vector<MediaRoute> &routes) {
 	for (size_t i = 0; i < routes.size(); ++i)
-		if (Contains(routes[i].remoteSsrcs, header.ssrc()))
-			return {i};
+		if (Contains(routes[i].remoteSsrcs, header.ssrc())) return {i};
 	std::vector<size_t> byPayloadType;
 	for (size_t i = 0; i < routes.size(); ++i)
 		if (Contains(routes[i].remotePayloadTypes, int(header.payloadType())))
@@ -25,32 +24,26 @@ std::vector<size_t> RouteRtp(const RtpHeader &header, const std::vector<MediaRou
 
 std::vector<size_t> RouteRtcp(const binary &packet, const std::vector<MediaRoute> &routes) {
 	auto parsed = ParseRtcp(packet.data(), packet.size());
-	if (!parsed)
-		return {};
+	if (!parsed) return {};
 	auto named = parsed->mediaSsrcs();
-	for (auto &sr : parsed->senderReports)
-		named.push_back(sr.ssrc);
+	for (auto &sr : parsed->senderReports) named.push_back(sr.ssrc);
 	std::vector<size_t> targets;
 	for (size_t i = 0; i < routes.size(); ++i) {
 		bool concerned = std::any_of(named.begin(), named.end(), [&](SSRC ssrc) {
 			return Contains(routes[i].localSsrcs, ssrc) || Contains(routes[i].remoteSsrcs, ssrc);
 		});
-		if (concerned)
-			targets.push_back(i);
+		if (concerned) targets.push_back(i);
 	}
 	if (targets.empty())
-		for (size_t i = 0; i < routes.size(); ++i)
-			targets.push_back(i);
+		for (size_t i = 0; i < routes.size(); ++i) targets.push_back(i);
 	return targets;
 }
 
 } // namespace
 
 std::vector<size_t> RouteIncoming(const binary &packet, const std::vector<MediaRoute> &routes) {
-	if (IsRtcp(packet))
-		return RouteRtcp(packet, routes);
-	if (packet.size() < sizeof(RtpHeader))
-		return {};
+	if (IsRtcp(packet)) return RouteRtcp(packet, routes);
+	if (packet.size() < sizeof(RtpHeader)) return {};
 	return RouteRtp(*reinterpret_cast<const RtpHeader *>(packet.data()), routes);
 }
 

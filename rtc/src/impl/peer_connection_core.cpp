@@ -17,22 +17,24 @@ constexpr size_t kMaxEarlyPackets = 16;
 // memory, as each new one is compared with those already there and queued for the agent.
 constexpr size_t kMaxRemoteCandidates = 4 * IceTransport::kMaxRemoteCandidates;
 
-template <typename Slot, typename... Args> void Call(std::mutex &mutex, const Slot &slot, Args &&...args) {
+template <typename Slot, typename... Args>
+void Call(std::mutex &mutex, const Slot &slot, Args &&...args) {
 	std::unique_lock lock(mutex);
 	auto callback = slot;
 	lock.unlock();
-	if (callback)
-		callback(std::forward<Args>(args)...);
+	if (callback) callback(std::forward<Args>(args)...);
 }
 
 std::vector<string> SectionsOf(const Description &description) {
 	std::vector<string> sections;
 	for (int i = 0; i < description.mediaCount(); ++i)
-		std::visit([&](auto *entry) {
-			std::ostringstream out;
-			out << entry->mid() << ' ' << entry->type() << ' ' << entry->direction();
-			sections.push_back(out.str());
-		}, description.media(i));
+		std::visit(
+			[&](auto *entry) {
+				std::ostringstream out;
+				out << entry->mid() << ' ' << entry->type() << ' ' << entry->direction();
+				sections.push_back(out.str());
+			},
+			description.media(i));
 	return sections;
 }
 
@@ -45,7 +47,7 @@ shared_ptr<PeerConnectionCore> PeerConnectionCore::Create(Configuration config) 
 }
 
 PeerConnectionCore::PeerConnectionCore(Configuration config)
-    : mConfig(std::move(config)), mCallbacks(std::make_shared<Callbacks>()) {
+	: mConfig(std::move(config)), mCallbacks(std::make_shared<Callbacks>()) {
 	if (mConfig.portRangeBegin > mConfig.portRangeEnd)
 		throw std::invalid_argument("Invalid port range");
 	if (mConfig.mtu && (*mConfig.mtu < 576 || *mConfig.mtu > 65535))
@@ -53,16 +55,16 @@ PeerConnectionCore::PeerConnectionCore(Configuration config)
 	if (mConfig.certificatePemFile.has_value() != mConfig.keyPemFile.has_value())
 		throw std::invalid_argument("A certificate needs both its PEM file and its key file");
 	mCertificate = mConfig.certificatePemFile
-	                   ? Certificate::Load(*mConfig.certificatePemFile, *mConfig.keyPemFile, mConfig.keyPemPass)
-	                   : Certificate::Generate(mConfig.certificateType);
+					   ? Certificate::Load(*mConfig.certificatePemFile, *mConfig.keyPemFile,
+										   mConfig.keyPemPass)
+					   : Certificate::Generate(mConfig.certificateType);
 }
 
 void PeerConnectionCore::init() {
 	const weak_ptr<PeerConnectionCore> weak = weak_from_this();
 	const auto with = [weak](auto member) {
 		return [weak, member](auto &&...args) {
-			if (auto self = weak.lock())
-				((*self).*member)(std::forward<decltype(args)>(args)...);
+			if (auto self = weak.lock()) ((*self).*member)(std::forward<decltype(args)>(args)...);
 		};
 	};
 	IceTransport::Callbacks callbacks;
@@ -109,7 +111,7 @@ void PeerConnectionCore::changeIceState(IceState state) {
 	{
 		std::lock_guard lock(mMutex);
 		if (mIceState == state || mIceState == IceState::Closed ||
-		    (mClosed && state != IceState::Closed))
+			(mClosed && state != IceState::Closed))
 			return;
 		mIceState = state;
 	}
@@ -119,8 +121,7 @@ void PeerConnectionCore::changeIceState(IceState state) {
 void PeerConnectionCore::changeGatheringState(GatheringState state) {
 	{
 		std::lock_guard lock(mMutex);
-		if (mGatheringState == state || mClosed)
-			return;
+		if (mGatheringState == state || mClosed) return;
 		mGatheringState = state;
 	}
 	emit([state](Callbacks &cb) { Call(cb.mutex, cb.gatheringStateChange, state); });
@@ -152,12 +153,10 @@ PeerConnectionCore::SignalingState PeerConnectionCore::signalingState() const {
 
 bool PeerConnectionCore::negotiationNeeded() const {
 	std::lock_guard lock(mMutex);
-	if (!mLocal)
-		return mWantsApplication || !mTracks.empty();
-	if (mWantsApplication && !mLocal->hasApplication())
-		return true;
+	if (!mLocal) return mWantsApplication || !mTracks.empty();
+	if (mWantsApplication && !mLocal->hasApplication()) return true;
 	return std::any_of(mTracks.begin(), mTracks.end(),
-	                   [&](const TrackEntry &t) { return !mLocal->hasMid(t.core->mid()); });
+					   [&](const TrackEntry &t) { return !mLocal->hasMid(t.core->mid()); });
 }
 
 bool PeerConnectionCore::hasMedia() const {
@@ -210,7 +209,8 @@ void PeerConnectionCore::applyLocalCredentials(const LocalDescriptionInit &init)
 	if (init.iceUfrag || init.icePwd) {
 		if (!init.iceUfrag || !init.icePwd)
 			throw std::invalid_argument("Local ICE credentials need both ufrag and pwd");
-		if (mGatheringStarted && (*init.iceUfrag != mIce->localUfrag() || *init.icePwd != mIce->localPwd()))
+		if (mGatheringStarted &&
+			(*init.iceUfrag != mIce->localUfrag() || *init.icePwd != mIce->localPwd()))
 			throw std::logic_error("Local ICE credentials cannot change once gathering started");
 		mIce->setLocalCredentials(*init.iceUfrag, *init.icePwd);
 	}
@@ -220,17 +220,17 @@ namespace {
 
 // A description holding only the session-level attributes of this side.
 Description SessionSkeleton(Description::Type type, Description::Role role, const string &ufrag,
-                            const string &pwd, const string &fingerprint) {
+							const string &pwd, const string &fingerprint) {
 	const char *setup = role == Description::Role::Active    ? "active"
-	                    : role == Description::Role::Passive ? "passive"
-	                                                         : "actpass";
+						: role == Description::Role::Passive ? "passive"
+															 : "actpass";
 	std::ostringstream sdp;
 	sdp << "v=0\r\n"
-	    << "a=ice-ufrag:" << ufrag << "\r\n"
-	    << "a=ice-pwd:" << pwd << "\r\n"
-	    << "a=ice-options:trickle\r\n"
-	    << "a=fingerprint:sha-256 " << fingerprint << "\r\n"
-	    << "a=setup:" << setup << "\r\n";
+		<< "a=ice-ufrag:" << ufrag << "\r\n"
+		<< "a=ice-pwd:" << pwd << "\r\n"
+		<< "a=ice-options:trickle\r\n"
+		<< "a=fingerprint:sha-256 " << fingerprint << "\r\n"
+		<< "a=setup:" << setup << "\r\n";
 	return Description(sdp.str(), type, role);
 }
 
@@ -238,14 +238,13 @@ Description SessionSkeleton(Description::Type type, Description::Role role, cons
 
 Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
 	applyLocalCredentials(init);
-	Description offer = SessionSkeleton(Description::Type::Offer, Description::Role::ActPass, mIce->localUfrag(),
-	                        mIce->localPwd(), mCertificate->fingerprint());
-	for (const auto &track : mTracks)
-		offer.addMedia(track.core->description());
+	Description offer =
+		SessionSkeleton(Description::Type::Offer, Description::Role::ActPass, mIce->localUfrag(),
+						mIce->localPwd(), mCertificate->fingerprint());
+	for (const auto &track : mTracks) offer.addMedia(track.core->description());
 	if (mWantsApplication || mTracks.empty()) {
 		string mid = "data";
-		while (offer.hasMid(mid))
-			mid += "_";
+		while (offer.hasMid(mid)) mid += "_";
 		Description::Application application(mid);
 		application.setSctpPort(kSctpPort);
 		application.setMaxMessageSize(localMaxMessageSizeAnnounced());
@@ -254,43 +253,42 @@ Description PeerConnectionCore::buildOffer(const LocalDescriptionInit &init) {
 	return offer;
 }
 
-Description PeerConnectionCore::buildAnswer(const Description &remote, const LocalDescriptionInit &init) {
+Description PeerConnectionCore::buildAnswer(const Description &remote,
+											const LocalDescriptionInit &init) {
 	applyLocalCredentials(init);
 	// Taking the DTLS client role when offered the choice starts the handshake one trip earlier.
 	const auto role = remote.role() == Description::Role::Active ? Description::Role::Passive
-	                                                             : Description::Role::Active;
+																 : Description::Role::Active;
 	Description answer = SessionSkeleton(Description::Type::Answer, role, mIce->localUfrag(),
-	                                     mIce->localPwd(), mCertificate->fingerprint());
+										 mIce->localPwd(), mCertificate->fingerprint());
 	for (int i = 0; i < remote.mediaCount(); ++i) {
 		std::visit(
-		    [&](auto *entry) {
-			    using T = std::decay_t<decltype(*entry)>;
-			    if constexpr (std::is_same_v<T, Description::Application>) {
-				    Description::Application application = entry->reciprocate();
-				    application.setSctpPort(kSctpPort);
-				    application.setMaxMessageSize(
-				        localMaxMessageSizeAnnounced());
-				    answer.addMedia(std::move(application));
-			    } else {
-				    const TrackEntry *track = findTrackLocked(entry->mid());
-				    Description::Media media = track ? track->core->description() : entry->reciprocate();
-				    if (entry->isRemoved())
-					    media.markRemoved();
-				    answer.addMedia(std::move(media));
-			    }
-		    },
-		    remote.media(i));
+			[&](auto *entry) {
+				using T = std::decay_t<decltype(*entry)>;
+				if constexpr (std::is_same_v<T, Description::Application>) {
+					Description::Application application = entry->reciprocate();
+					application.setSctpPort(kSctpPort);
+					application.setMaxMessageSize(localMaxMessageSizeAnnounced());
+					answer.addMedia(std::move(application));
+				} else {
+					const TrackEntry *track = findTrackLocked(entry->mid());
+					Description::Media media =
+						track ? track->core->description() : entry->reciprocate();
+					if (entry->isRemoved()) media.markRemoved();
+					answer.addMedia(std::move(media));
+				}
+			},
+			remote.media(i));
 	}
 	return answer;
 }
 
 void PeerConnectionCore::setLocalDescription(Description::Type type, LocalDescriptionInit init) {
 	std::unique_lock lock(mMutex);
-	if (mClosed)
-		throw std::logic_error("Peer connection is closed");
+	if (mClosed) throw std::logic_error("Peer connection is closed");
 	if (type == Description::Type::Unspec)
 		type = mSignalingState == SignalingState::HaveRemoteOffer ? Description::Type::Answer
-		                                                          : Description::Type::Offer;
+																  : Description::Type::Offer;
 	if (type == Description::Type::Rollback)
 		throw std::invalid_argument("Rollback is not supported");
 
@@ -299,26 +297,23 @@ void PeerConnectionCore::setLocalDescription(Description::Type type, LocalDescri
 	if (type == Description::Type::Offer) {
 		if (mSignalingState == SignalingState::HaveRemoteOffer)
 			throw std::logic_error("Cannot make an offer while a remote offer waits for an answer");
-		if (mRemote)
-			throw std::logic_error("Renegotiation is not supported");
+		if (mRemote) throw std::logic_error("Renegotiation is not supported");
 		description = buildOffer(init);
 		// Asking again for the offer that is already out changes nothing.
 		if (mSignalingState == SignalingState::HaveLocalOffer && mLocal &&
-		    SectionsOf(*mLocal) == SectionsOf(description))
+			SectionsOf(*mLocal) == SectionsOf(description))
 			return;
 		signaling = SignalingState::HaveLocalOffer;
 	} else {
 		if (mSignalingState != SignalingState::HaveRemoteOffer || !mRemote) {
-			if (mLocal && mLocal->type() == Description::Type::Answer)
-				return; // answered already
+			if (mLocal && mLocal->type() == Description::Type::Answer) return; // answered already
 			throw std::logic_error("No remote offer to answer");
 		}
 		description = buildAnswer(*mRemote, init);
 		signaling = SignalingState::Stable;
 	}
 	description.addCandidates(mLocalCandidates);
-	if (mLocalCandidatesEnded)
-		description.endCandidates();
+	if (mLocalCandidatesEnded) description.endCandidates();
 	mLocal = description;
 	mSignalingState = signaling;
 	const bool gather = !mGatheringStarted && !mConfig.disableAutoGathering;
@@ -332,8 +327,7 @@ void PeerConnectionCore::setLocalDescription(Description::Type type, LocalDescri
 		changeGatheringState(GatheringState::InProgress);
 		mIce->gather();
 	}
-	if (start)
-		startTransports();
+	if (start) startTransports();
 }
 
 void PeerConnectionCore::setRemoteDescription(Description description) {
@@ -348,12 +342,11 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 		throw std::invalid_argument("Remote description has no media section");
 
 	std::unique_lock lock(mMutex);
-	if (mClosed)
-		throw std::logic_error("Peer connection is closed");
+	if (mClosed) throw std::logic_error("Peer connection is closed");
 	auto type = description.type();
 	if (type == Description::Type::Unspec) {
 		type = mSignalingState == SignalingState::HaveLocalOffer ? Description::Type::Answer
-		                                                         : Description::Type::Offer;
+																 : Description::Type::Offer;
 		description.hintType(type);
 	}
 	SignalingState signaling;
@@ -361,22 +354,25 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 	case Description::Type::Offer:
 		if (mSignalingState != SignalingState::Stable || mRemote)
 			throw std::invalid_argument(mRemote ? "Renegotiation is not supported"
-			                                    : "Remote offer while a local offer is pending");
+												: "Remote offer while a local offer is pending");
 		signaling = SignalingState::HaveRemoteOffer;
 		break;
 	case Description::Type::Answer:
 	case Description::Type::Pranswer:
 		if (mSignalingState != SignalingState::HaveLocalOffer &&
-		    mSignalingState != SignalingState::HaveRemotePranswer)
+			mSignalingState != SignalingState::HaveRemotePranswer)
 			throw std::invalid_argument("Remote answer without a local offer");
 		for (int i = 0; i < description.mediaCount(); ++i)
-			std::visit([&](auto *entry) {
-				if (!mLocal->hasMid(entry->mid()))
-					throw std::invalid_argument("Remote answer has a section the offer does not: \"" +
-					                            entry->mid() + "\"");
-			}, description.media(i));
+			std::visit(
+				[&](auto *entry) {
+					if (!mLocal->hasMid(entry->mid()))
+						throw std::invalid_argument(
+							"Remote answer has a section the offer does not: \"" + entry->mid() +
+							"\"");
+				},
+				description.media(i));
 		signaling = type == Description::Type::Answer ? SignalingState::Stable
-		                                              : SignalingState::HaveRemotePranswer;
+													  : SignalingState::HaveRemotePranswer;
 		break;
 	default: throw std::invalid_argument("Unsupported remote description type");
 	}
@@ -397,12 +393,10 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 		for (int i = 0; i < mRemote->mediaCount(); ++i) {
 			const auto entry = std::as_const(*mRemote).media(i);
 			const auto *const *media = std::get_if<const Description::Media *>(&entry);
-			if (!media || (*media)->isRemoved())
-				continue;
-			if (findTrackLocked((*media)->mid()))
-				continue;
+			if (!media || (*media)->isRemoved()) continue;
+			if (findTrackLocked((*media)->mid())) continue;
 			auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(),
-			                                        (*media)->reciprocate());
+													(*media)->reciprocate());
 			TrackEntry track{std::make_shared<Track>(core), core};
 			mTracks.push_back(track);
 			newTracks.push_back(track.handle);
@@ -421,42 +415,37 @@ void PeerConnectionCore::setRemoteDescription(Description description) {
 			RTC_LOG(Warning) << "Remote candidate skipped: " << e.what();
 		}
 	}
-	if (ended)
-		mIce->remoteGatheringDone();
+	if (ended) mIce->remoteGatheringDone();
 
 	changeSignalingState(signaling);
-	for (auto &track : newTracks)
-		emit([track](Callbacks &cb) { Call(cb.mutex, cb.track, track); });
-	if (answer)
-		setLocalDescription(Description::Type::Answer, {});
-	if (start)
-		startTransports();
+	for (auto &track : newTracks) emit([track](Callbacks &cb) { Call(cb.mutex, cb.track, track); });
+	if (answer) setLocalDescription(Description::Type::Answer, {});
+	if (start) startTransports();
 }
 
 void PeerConnectionCore::addRemoteCandidate(Candidate candidate) {
 	{
 		std::lock_guard lock(mMutex);
-		if (mClosed)
-			throw std::logic_error("Peer connection is closed");
-		if (!mRemote)
-			throw std::logic_error("No remote description to add the candidate to");
+		if (mClosed) throw std::logic_error("Peer connection is closed");
+		if (!mRemote) throw std::logic_error("No remote description to add the candidate to");
 		candidate.hintMid(mRemote->bundleMid());
 		if (!mRemote->hasMid(candidate.mid()))
 			throw std::invalid_argument("Candidate for an unknown mid \"" + candidate.mid() + "\"");
-		if (mRemote->hasCandidate(candidate))
-			return;
+		if (mRemote->hasCandidate(candidate)) return;
 		if (mRemoteCandidates >= kMaxRemoteCandidates)
-			throw std::invalid_argument("Too many remote candidates, " + candidate.candidate() + " refused");
+			throw std::invalid_argument("Too many remote candidates, " + candidate.candidate() +
+										" refused");
 		++mRemoteCandidates;
 		mRemote->addCandidate(candidate);
 	}
 	if (!candidate.isResolved()) {
 		// A host name, such as a browser's mDNS name for a hidden address: nothing to reach.
-		RTC_LOG(Info) << "Remote candidate with an unresolved address skipped: " << candidate.candidate();
+		RTC_LOG(Info) << "Remote candidate with an unresolved address skipped: "
+					  << candidate.candidate();
 		return;
 	}
 	if (candidate.transportType() != Candidate::TransportType::Udp &&
-	    !(mConfig.enableIceTcp && candidate.transportType() != Candidate::TransportType::Unknown))
+		!(mConfig.enableIceTcp && candidate.transportType() != Candidate::TransportType::Unknown))
 		return; // a transport this agent does not run
 	mIce->addRemoteCandidate(candidate.candidate());
 }
@@ -464,10 +453,8 @@ void PeerConnectionCore::addRemoteCandidate(Candidate candidate) {
 void PeerConnectionCore::gatherLocalCandidates(std::vector<IceServer> additionalIceServers) {
 	{
 		std::lock_guard lock(mMutex);
-		if (mClosed)
-			throw std::logic_error("Peer connection is closed");
-		if (mGatheringStarted)
-			return;
+		if (mClosed) throw std::logic_error("Peer connection is closed");
+		if (mGatheringStarted) return;
 		mGatheringStarted = true;
 	}
 	changeGatheringState(GatheringState::InProgress);
@@ -478,24 +465,23 @@ shared_ptr<DataChannel> PeerConnectionCore::createDataChannel(string label, Data
 	if (label.size() > 65535 || init.protocol.size() > 65535)
 		throw std::invalid_argument("Data channel label or protocol too long");
 	std::unique_lock lock(mMutex);
-	if (mClosed)
-		throw std::logic_error("Peer connection is closed");
-	auto core = std::make_shared<DataChannelCore>(newEventsLocked(), std::move(label), init.protocol,
-	                                              init.reliability, init.negotiated);
+	if (mClosed) throw std::logic_error("Peer connection is closed");
+	auto core = std::make_shared<DataChannelCore>(newEventsLocked(), std::move(label),
+												  init.protocol, init.reliability, init.negotiated);
 	ChannelEntry entry{std::make_shared<DataChannel>(core), core};
 	core->setMaxMessageSize(remoteMaxMessageSizeLocked());
 
 	shared_ptr<SctpTransport> attachTo;
 	if (init.id) {
 		if (*init.id > 65534 || mChannels.count(*init.id))
-			throw std::invalid_argument("Data channel id " + std::to_string(*init.id) + " is not free");
+			throw std::invalid_argument("Data channel id " + std::to_string(*init.id) +
+										" is not free");
 		core->assignStream(*init.id);
 		mChannels.emplace(*init.id, entry);
 		attachTo = mSctp;
 	} else if (mSctp && mState == State::Connected) {
 		const auto stream = nextStreamLocked(mDtls->isClient());
-		if (!stream)
-			throw std::runtime_error("No free data channel stream");
+		if (!stream) throw std::runtime_error("No free data channel stream");
 		core->assignStream(*stream);
 		mChannels.emplace(*stream, entry);
 		attachTo = mSctp;
@@ -503,35 +489,33 @@ shared_ptr<DataChannel> PeerConnectionCore::createDataChannel(string label, Data
 		mUnassignedChannels.push_back(entry);
 	}
 	mWantsApplication = true;
-	const bool negotiate = !mConfig.disableAutoNegotiation && !mLocal &&
-	                       mSignalingState == SignalingState::Stable;
+	const bool negotiate =
+		!mConfig.disableAutoNegotiation && !mLocal && mSignalingState == SignalingState::Stable;
 	const bool connected = mState == State::Connected;
 	lock.unlock();
 
-	if (attachTo && connected)
-		core->attach(attachTo);
-	if (negotiate)
-		setLocalDescription(Description::Type::Offer, {});
+	if (attachTo && connected) core->attach(attachTo);
+	if (negotiate) setLocalDescription(Description::Type::Offer, {});
 	return entry.handle;
 }
 
 shared_ptr<Track> PeerConnectionCore::addTrack(Description::Media description) {
 	std::lock_guard lock(mMutex);
-	if (mClosed)
-		throw std::logic_error("Peer connection is closed");
+	if (mClosed) throw std::logic_error("Peer connection is closed");
 	if (TrackEntry *track = findTrackLocked(description.mid())) {
 		track->core->setDescription(std::move(description));
 		return track->handle;
 	}
-	auto core = std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(), std::move(description));
+	auto core =
+		std::make_shared<TrackCore>(weak_from_this(), newEventsLocked(), std::move(description));
 	TrackEntry entry{std::make_shared<Track>(core), core};
 	mTracks.push_back(entry);
 	return entry.handle;
 }
 
 PeerConnectionCore::TrackEntry *PeerConnectionCore::findTrackLocked(const string &mid) {
-	const auto it =
-	    std::find_if(mTracks.begin(), mTracks.end(), [&](const TrackEntry &t) { return t.core->mid() == mid; });
+	const auto it = std::find_if(mTracks.begin(), mTracks.end(),
+								 [&](const TrackEntry &t) { return t.core->mid() == mid; });
 	return it != mTracks.end() ? &*it : nullptr;
 }
 
@@ -539,41 +523,35 @@ optional<uint16_t> PeerConnectionCore::nextStreamLocked(bool client) const {
 	// RFC 8832: the DTLS client takes even stream ids, the server odd ones.
 	const uint16_t max = mSctp ? mSctp->maxStream() : 1023;
 	for (uint32_t stream = client ? 0 : 1; stream <= max; stream += 2)
-		if (!mChannels.count(static_cast<uint16_t>(stream)))
-			return static_cast<uint16_t>(stream);
+		if (!mChannels.count(static_cast<uint16_t>(stream))) return static_cast<uint16_t>(stream);
 	return nullopt;
 }
 
 void PeerConnectionCore::startTransports() {
 	std::unique_lock lock(mMutex);
-	if (mTransportsStarted || mClosed || !mLocal || !mRemote)
-		return;
+	if (mTransportsStarted || mClosed || !mLocal || !mRemote) return;
 	mTransportsStarted = true;
 	const auto localRole = mLocal->role();
-	const bool client = localRole == Description::Role::Active ||
-	                    (localRole == Description::Role::ActPass &&
-	                     mRemote->role() != Description::Role::Active);
+	const bool client =
+		localRole == Description::Role::Active ||
+		(localRole == Description::Role::ActPass && mRemote->role() != Description::Role::Active);
 	optional<CertificateFingerprint> expected;
-	if (!mConfig.disableFingerprintVerification)
-		expected = mRemote->fingerprint();
+	if (!mConfig.disableFingerprintVerification) expected = mRemote->fingerprint();
 	const weak_ptr<PeerConnectionCore> weak = weak_from_this();
 	DtlsTransport::Callbacks callbacks;
 	callbacks.stateChange = [weak](DtlsTransport::State state) {
-		if (auto self = weak.lock())
-			self->onDtlsState(state);
+		if (auto self = weak.lock()) self->onDtlsState(state);
 	};
 	callbacks.data = [weak](binary packet) {
 		if (auto self = weak.lock()) {
 			std::unique_lock lock(self->mMutex);
 			auto sctp = self->mSctp;
 			lock.unlock();
-			if (sctp)
-				sctp->input(std::move(packet));
+			if (sctp) sctp->input(std::move(packet));
 		}
 	};
 	callbacks.media = [weak](binary packet) {
-		if (auto self = weak.lock())
-			self->onMedia(std::move(packet));
+		if (auto self = weak.lock()) self->onMedia(std::move(packet));
 	};
 	lock.unlock();
 
@@ -581,16 +559,14 @@ void PeerConnectionCore::startTransports() {
 	// state then stays on a thread that is joined.
 	mIce->post([weak, expected, client, callbacks = std::move(callbacks)]() mutable {
 		auto self = weak.lock();
-		if (!self)
-			return;
+		if (!self) return;
 		std::unique_lock lock(self->mMutex);
-		if (self->mClosed)
-			return;
+		if (self->mClosed) return;
 		std::shared_ptr<DtlsTransport> dtls;
 		try {
 			dtls = std::make_shared<DtlsTransport>(self->mIce, self->mCertificate, expected, client,
-			                                       self->mConfig.mtu.value_or(DEFAULT_MTU),
-			                                       std::move(callbacks));
+												   self->mConfig.mtu.value_or(DEFAULT_MTU),
+												   std::move(callbacks));
 		} catch (const std::exception &e) {
 			lock.unlock();
 			RTC_LOG(Error) << e.what();
@@ -601,10 +577,8 @@ void PeerConnectionCore::startTransports() {
 		auto early = std::move(self->mEarlyPackets);
 		const bool iceConnected = self->mIceConnected;
 		lock.unlock();
-		if (iceConnected)
-			dtls->start();
-		for (const auto &packet : early)
-			dtls->input(packet.data(), packet.size());
+		if (iceConnected) dtls->start();
+		for (const auto &packet : early) dtls->input(packet.data(), packet.size());
 	});
 }
 
@@ -612,12 +586,10 @@ void PeerConnectionCore::onLocalCandidate(string text) {
 	optional<Candidate> candidate;
 	{
 		std::lock_guard lock(mMutex);
-		if (mClosed)
-			return;
+		if (mClosed) return;
 		candidate.emplace(text, mLocal ? mLocal->bundleMid() : "0");
 		mLocalCandidates.push_back(*candidate);
-		if (mLocal)
-			mLocal->addCandidate(*candidate);
+		if (mLocal) mLocal->addCandidate(*candidate);
 	}
 	emit([candidate = *candidate](Callbacks &cb) { Call(cb.mutex, cb.localCandidate, candidate); });
 }
@@ -626,8 +598,7 @@ void PeerConnectionCore::onGatheringDone() {
 	{
 		std::lock_guard lock(mMutex);
 		mLocalCandidatesEnded = true;
-		if (mLocal)
-			mLocal->endCandidates();
+		if (mLocal) mLocal->endCandidates();
 	}
 	changeGatheringState(GatheringState::Complete);
 }
@@ -642,15 +613,13 @@ void PeerConnectionCore::onIceState(IceTransport::State state) {
 		shared_ptr<DtlsTransport> dtls;
 		{
 			std::lock_guard lock(mMutex);
-			if (mIceConnected)
-				return;
+			if (mIceConnected) return;
 			mIceConnected = true;
 			dtls = mDtls;
 		}
 		changeIceState(IceState::Connected);
 		changeState(State::Connecting);
-		if (dtls)
-			dtls->start();
+		if (dtls) dtls->start();
 		break;
 	}
 	case IceTransport::State::Failed:
@@ -667,8 +636,7 @@ void PeerConnectionCore::onIceReceive(const byte *data, size_t size) {
 	std::unique_lock lock(mMutex);
 	auto dtls = mDtls;
 	if (!dtls) {
-		if (mEarlyPackets.size() < kMaxEarlyPackets)
-			mEarlyPackets.emplace_back(data, data + size);
+		if (mEarlyPackets.size() < kMaxEarlyPackets) mEarlyPackets.emplace_back(data, data + size);
 		return;
 	}
 	lock.unlock();
@@ -680,7 +648,8 @@ void PeerConnectionCore::onDtlsState(DtlsTransport::State state) {
 	case DtlsTransport::State::Connected: {
 		startMedia();
 		std::unique_lock lock(mMutex);
-		const bool application = mLocal && mRemote && mLocal->hasApplication() && mRemote->hasApplication();
+		const bool application =
+			mLocal && mRemote && mLocal->hasApplication() && mRemote->hasApplication();
 		if (!application || mClosed) {
 			lock.unlock();
 			changeState(State::Connected);
@@ -690,35 +659,29 @@ void PeerConnectionCore::onDtlsState(DtlsTransport::State state) {
 		const weak_ptr<PeerConnectionCore> weak = weak_from_this();
 		SctpTransport::Callbacks callbacks;
 		callbacks.connected = [weak] {
-			if (auto self = weak.lock())
-				self->onSctpConnected();
+			if (auto self = weak.lock()) self->onSctpConnected();
 		};
 		callbacks.closed = [weak] {
-			if (auto self = weak.lock())
-				self->onSctpClosed();
+			if (auto self = weak.lock()) self->onSctpClosed();
 		};
 		callbacks.message = [weak](uint16_t stream, uint32_t ppid, binary data) {
-			if (auto self = weak.lock())
-				self->onSctpMessage(stream, ppid, std::move(data));
+			if (auto self = weak.lock()) self->onSctpMessage(stream, ppid, std::move(data));
 		};
 		callbacks.incomingReset = [weak](uint16_t stream) {
-			if (auto self = weak.lock())
-				self->onSctpReset(stream);
+			if (auto self = weak.lock()) self->onSctpReset(stream);
 		};
 		callbacks.bufferedAmount = [weak](uint16_t stream, size_t amount) {
 			auto self = weak.lock();
-			if (!self)
-				return;
+			if (!self) return;
 			std::unique_lock lock(self->mMutex);
 			const auto it = self->mChannels.find(stream);
 			auto core = it == self->mChannels.end() ? nullptr : it->second.core;
 			lock.unlock();
-			if (core)
-				core->handleBufferedAmount(amount);
+			if (core) core->handleBufferedAmount(amount);
 		};
 		auto sctp = SctpTransport::Create(mDtls, mIce, kSctpPort, remotePort,
-		                                  mConfig.mtu.value_or(DEFAULT_MTU), localMaxMessageSize(),
-		                                  std::move(callbacks));
+										  mConfig.mtu.value_or(DEFAULT_MTU), localMaxMessageSize(),
+										  std::move(callbacks));
 		mSctp = sctp;
 		lock.unlock();
 		try {
@@ -747,8 +710,7 @@ void PeerConnectionCore::onSctpConnected() {
 	shared_ptr<SctpTransport> sctp;
 	{
 		std::lock_guard lock(mMutex);
-		if (mClosed || !mSctp)
-			return;
+		if (mClosed || !mSctp) return;
 		sctp = mSctp;
 		const bool client = mDtls->isClient();
 		for (auto &entry : mUnassignedChannels) {
@@ -761,12 +723,10 @@ void PeerConnectionCore::onSctpConnected() {
 			mChannels.emplace(*stream, entry);
 		}
 		mUnassignedChannels.clear();
-		for (auto &[stream, entry] : mChannels)
-			toAttach.push_back(entry.core);
+		for (auto &[stream, entry] : mChannels) toAttach.push_back(entry.core);
 	}
 	changeState(State::Connected);
-	for (auto &core : toAttach)
-		core->attach(sctp);
+	for (auto &core : toAttach) core->attach(sctp);
 }
 
 void PeerConnectionCore::onSctpClosed() {
@@ -777,8 +737,7 @@ void PeerConnectionCore::onSctpClosed() {
 void PeerConnectionCore::onSctpMessage(uint16_t stream, uint32_t ppid, binary data) {
 	mBytesReceived += data.size();
 	std::unique_lock lock(mMutex);
-	if (mClosed)
-		return;
+	if (mClosed) return;
 	const auto it = mChannels.find(stream);
 	if (it != mChannels.end()) {
 		auto core = it->second.core;
@@ -786,15 +745,14 @@ void PeerConnectionCore::onSctpMessage(uint16_t stream, uint32_t ppid, binary da
 		core->handleMessage(ppid, std::move(data));
 		return;
 	}
-	if (ppid != PpidControl)
-		return; // nothing opened on this stream
+	if (ppid != PpidControl) return; // nothing opened on this stream
 	const auto request = DecodeOpenRequest(data);
 	if (!request) {
 		RTC_LOG(Warning) << "Malformed data channel open request on stream " << stream;
 		return;
 	}
-	auto core = std::make_shared<DataChannelCore>(newEventsLocked(), request->label, request->protocol,
-	                                              request->reliability, false);
+	auto core = std::make_shared<DataChannelCore>(newEventsLocked(), request->label,
+												  request->protocol, request->reliability, false);
 	core->assignStream(stream);
 	core->setMaxMessageSize(remoteMaxMessageSizeLocked());
 	ChannelEntry entry{std::make_shared<DataChannel>(core), core};
@@ -809,8 +767,7 @@ void PeerConnectionCore::onSctpMessage(uint16_t stream, uint32_t ppid, binary da
 void PeerConnectionCore::onSctpReset(uint16_t stream) {
 	std::unique_lock lock(mMutex);
 	const auto it = mChannels.find(stream);
-	if (it == mChannels.end())
-		return;
+	if (it == mChannels.end()) return;
 	auto core = it->second.core;
 	mChannels.erase(it);
 	lock.unlock();
@@ -822,19 +779,14 @@ void PeerConnectionCore::closeAllChannels() {
 	std::vector<shared_ptr<TrackCore>> tracks;
 	{
 		std::lock_guard lock(mMutex);
-		for (auto &[stream, entry] : mChannels)
-			channels.push_back(entry.core);
-		for (auto &entry : mUnassignedChannels)
-			channels.push_back(entry.core);
+		for (auto &[stream, entry] : mChannels) channels.push_back(entry.core);
+		for (auto &entry : mUnassignedChannels) channels.push_back(entry.core);
 		mChannels.clear();
 		mUnassignedChannels.clear();
-		for (auto &entry : mTracks)
-			tracks.push_back(entry.core);
+		for (auto &entry : mTracks) tracks.push_back(entry.core);
 	}
-	for (auto &channel : channels)
-		channel->handleTransportClosed();
-	for (auto &track : tracks)
-		track->close();
+	for (auto &channel : channels) channel->handleTransportClosed();
+	for (auto &track : tracks) track->close();
 }
 
 void PeerConnectionCore::close() {
@@ -843,8 +795,7 @@ void PeerConnectionCore::close() {
 	std::vector<weak_ptr<ChannelEvents>> events;
 	{
 		std::lock_guard lock(mMutex);
-		if (mClosed)
-			return;
+		if (mClosed) return;
 		mClosed = true;
 		sctp = mSctp;
 		dtls = mDtls;
@@ -852,20 +803,15 @@ void PeerConnectionCore::close() {
 	}
 	closeAllChannels();
 	// Top down, so that the SCTP abort and the DTLS close_notify still reach the remote side.
-	if (sctp)
-		sctp->stop();
-	if (dtls)
-		dtls->stop();
-	if (mIce)
-		mIce->stop();
-	if (!mQueue)
-		return;
+	if (sctp) sctp->stop();
+	if (dtls) dtls->stop();
+	if (mIce) mIce->stop();
+	if (!mQueue) return;
 
 	// The last events go out here, on the closing thread, before close() returns: once a
 	// connection is closed (or destroyed) no callback of it starts any more.
 	for (const auto &weak : events)
-		if (auto channelEvents = weak.lock())
-			channelEvents->closeNow();
+		if (auto channelEvents = weak.lock()) channelEvents->closeNow();
 	{
 		std::lock_guard lock(mMutex);
 		mState = State::Closed;

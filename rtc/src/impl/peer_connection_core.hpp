@@ -109,8 +109,8 @@ private:
 	void onSctpMessage(uint16_t stream, uint32_t ppid, binary data);
 	void onSctpReset(uint16_t stream);
 	void closeAllChannels();
-	void startMedia();              // DTLS connected: keys SRTP, opens the tracks
-	void onMedia(binary packet);    // SRTP or SRTCP as received
+	void startMedia();                           // DTLS connected: keys SRTP, opens the tracks
+	void onMedia(binary packet);                 // SRTP or SRTCP as received
 	shared_ptr<ChannelEvents> newEventsLocked(); // with mMutex held
 
 	const Configuration mConfig;
@@ -143,10 +143,10 @@ private:
 		shared_ptr<Track> handle;
 		shared_ptr<TrackCore> core;
 	};
-	std::map<uint16_t, ChannelEntry> mChannels;     // by stream
-	std::vector<ChannelEntry> mUnassignedChannels;  // waiting for the DTLS role
+	std::map<uint16_t, ChannelEntry> mChannels;    // by stream
+	std::vector<ChannelEntry> mUnassignedChannels; // waiting for the DTLS role
 	bool mWantsApplication = false;
-	std::vector<TrackEntry> mTracks; // in the order of their sections
+	std::vector<TrackEntry> mTracks;                // in the order of their sections
 	TrackEntry *findTrackLocked(const string &mid); // with mMutex held; null when no track has it
 	shared_ptr<SrtpSession> mSrtp;
 	std::vector<MediaRoute> mMediaRoutes; // of mMediaTracks, for what arrives

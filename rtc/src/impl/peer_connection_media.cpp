@@ -21,8 +21,7 @@ const Description::Media *RemoteSection(const Description &remote, const string 
 	for (int i = 0; i < remote.mediaCount(); ++i) {
 		auto entry = remote.media(i);
 		if (auto *media = std::get_if<const Description::Media *>(&entry))
-			if ((*media)->mid() == mid && !(*media)->isRemoved())
-				return *media;
+			if ((*media)->mid() == mid && !(*media)->isRemoved()) return *media;
 	}
 	return nullptr;
 }
@@ -31,8 +30,7 @@ const Description::Media *RemoteSection(const Description &remote, const string 
 
 void PeerConnectionCore::startMedia() {
 	std::unique_lock lock(mMutex);
-	if (mClosed || mTracks.empty() || !mDtls || !mRemote)
-		return;
+	if (mClosed || mTracks.empty() || !mDtls || !mRemote) return;
 	const auto keys = mDtls->srtpKeyingMaterial();
 	const auto profile = keys ? ProfileOf(keys->profile) : nullopt;
 	if (!profile) {
@@ -44,7 +42,7 @@ void PeerConnectionCore::startMedia() {
 	const bool client = mDtls->isClient();
 	try {
 		mSrtp = std::make_shared<SrtpSession>(*profile, client ? clientKeys : serverKeys,
-		                                      client ? serverKeys : clientKeys);
+											  client ? serverKeys : clientKeys);
 	} catch (const std::exception &e) {
 		RTC_LOG(Error) << e.what() << "; the tracks stay closed";
 		return;
@@ -56,23 +54,20 @@ void PeerConnectionCore::startMedia() {
 	for (const auto &track : mTracks) {
 		const auto local = track.core->description();
 		const auto *remote = RemoteSection(*mRemote, local.mid());
-		if (!remote)
-			continue;
+		if (!remote) continue;
 		mMediaRoutes.push_back({local.getSSRCs(), remote->getSSRCs(), remote->payloadTypes()});
 		mMediaTracks.push_back(track.core);
 	}
 	const auto tracks = mMediaTracks;
 	lock.unlock();
-	for (const auto &track : tracks)
-		track->open();
+	for (const auto &track : tracks) track->open();
 }
 
 void PeerConnectionCore::onMedia(binary packet) {
 	std::unique_lock lock(mMutex);
 	const auto srtp = mSrtp;
 	lock.unlock();
-	if (!srtp)
-		return; // before the keys, nothing can be checked
+	if (!srtp) return; // before the keys, nothing can be checked
 	auto plain = srtp->unprotect(packet.data(), packet.size());
 	if (!plain) {
 		RTC_LOG(Verbose) << "Dropped an SRTP packet that did not check out";
@@ -81,11 +76,11 @@ void PeerConnectionCore::onMedia(binary packet) {
 
 	lock.lock();
 	std::vector<shared_ptr<TrackCore>> targets;
-	for (size_t index : RouteIncoming(*plain, mMediaRoutes))
-		targets.push_back(mMediaTracks[index]);
+	for (size_t index : RouteIncoming(*plain, mMediaRoutes)) targets.push_back(mMediaTracks[index]);
 	lock.unlock();
 	for (size_t i = 0; i < targets.size(); ++i)
-		targets[i]->receive(i + 1 == targets.size() ? make_message(std::move(*plain)) : make_message(binary(*plain)));
+		targets[i]->receive(i + 1 == targets.size() ? make_message(std::move(*plain))
+													: make_message(binary(*plain)));
 }
 
 bool PeerConnectionCore::sendMedia(message_ptr message) {
@@ -96,11 +91,9 @@ bool PeerConnectionCore::sendMedia(message_ptr message) {
 		dtls = mDtls;
 		srtp = mSrtp;
 	}
-	if (!dtls || !srtp || !message)
-		return false;
+	if (!dtls || !srtp || !message) return false;
 	auto packet = srtp->protect(message->data(), message->size());
-	if (!packet)
-		return false;
+	if (!packet) return false;
 	mBytesSent += packet->size();
 	return dtls->sendMedia(packet->data(), packet->size());
 }

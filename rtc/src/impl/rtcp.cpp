@@ -14,13 +14,13 @@ template <typename T> T *AppendPacket(binary &out, size_t size) {
 
 RtcpReportBlockInfo ReadReportBlock(SSRC reporter, const RtcpReportBlock &block) {
 	return {reporter,
-	        block.getSSRC(),
-	        block.getFractionLost(),
-	        block.getPacketsLost(),
-	        block.getHighestSeqNo(),
-	        block.getJitter(),
-	        block.getLastSRTimestamp(),
-	        block.getDelaySinceLastSR()};
+			block.getSSRC(),
+			block.getFractionLost(),
+			block.getPacketsLost(),
+			block.getHighestSeqNo(),
+			block.getJitter(),
+			block.getLastSRTimestamp(),
+			block.getDelaySinceLastSR()};
 }
 
 void WriteReportBlock(RtcpReportBlock &block, const RtcpReportBlockInfo &info) {
@@ -35,16 +35,14 @@ void WriteReportBlock(RtcpReportBlock &block, const RtcpReportBlockInfo &info) {
 bool ParseReports(const RtcpHeader &header, size_t size, ParsedRtcp &out) {
 	unsigned count = header.reportCount();
 	if (header.payloadType() == RtcpSr::PayloadType) {
-		if (size < RtcpSr::Size(count))
-			return false;
+		if (size < RtcpSr::Size(count)) return false;
 		auto &sr = reinterpret_cast<const RtcpSr &>(header);
-		out.senderReports.push_back(
-		    {sr.senderSSRC(), sr.ntpTimestamp(), sr.rtpTimestamp(), sr.packetCount(), sr.octetCount()});
+		out.senderReports.push_back({sr.senderSSRC(), sr.ntpTimestamp(), sr.rtpTimestamp(),
+									 sr.packetCount(), sr.octetCount()});
 		for (unsigned i = 0; i < count; ++i)
 			out.reportBlocks.push_back(ReadReportBlock(sr.senderSSRC(), *sr.getReportBlock(i)));
 	} else {
-		if (size < RtcpRr::Size(count))
-			return false;
+		if (size < RtcpRr::Size(count)) return false;
 		auto &rr = reinterpret_cast<const RtcpRr &>(header);
 		for (unsigned i = 0; i < count; ++i)
 			out.reportBlocks.push_back(ReadReportBlock(rr.senderSSRC(), *rr.getReportBlock(i)));
@@ -56,20 +54,16 @@ bool ParseSdes(const RtcpHeader &header, size_t size, ParsedRtcp &out) {
 	const auto *bytes = reinterpret_cast<const uint8_t *>(&header);
 	size_t pos = sizeof(RtcpHeader);
 	for (unsigned chunk = 0; chunk < header.reportCount(); ++chunk) {
-		if (pos + 4 > size)
-			return false;
+		if (pos + 4 > size) return false;
 		SSRC ssrc = rtp_detail::load32(bytes + pos);
 		pos += 4;
 		while (true) {
-			if (pos >= size)
-				return false;
+			if (pos >= size) return false;
 			if (bytes[pos] == 0) // end of the chunk's items, then padding to 32 bits
 				break;
-			if (pos + 2 > size || pos + 2 + bytes[pos + 1] > size)
-				return false;
+			if (pos + 2 > size || pos + 2 + bytes[pos + 1] > size) return false;
 			auto &item = *reinterpret_cast<const RtcpSdesItem *>(bytes + pos);
-			if (item.type == RtcpSdesItem::CName)
-				out.cnames.push_back({ssrc, item.text()});
+			if (item.type == RtcpSdesItem::CName) out.cnames.push_back({ssrc, item.text()});
 			pos += 2 + item.length();
 		}
 		pos = (pos + 4) & ~size_t(3);
@@ -79,13 +73,11 @@ bool ParseSdes(const RtcpHeader &header, size_t size, ParsedRtcp &out) {
 
 // The item counts below come from the announced length, which the caller checked.
 void ParseTransportFeedback(const RtcpHeader &header, ParsedRtcp &out) {
-	if (header.reportCount() != RtcpNack::Format)
-		return;
+	if (header.reportCount() != RtcpNack::Format) return;
 	auto &nack = reinterpret_cast<const RtcpNack &>(header);
 	RtcpNackInfo info{nack.header.packetSenderSSRC(), nack.header.mediaSourceSSRC(), {}};
 	for (unsigned i = 0; i < nack.getSeqNoCount(); ++i)
-		for (uint16_t seq : nack.getPart(i)->getSequenceNumbers())
-			info.seqNos.push_back(seq);
+		for (uint16_t seq : nack.getPart(i)->getSequenceNumbers()) info.seqNos.push_back(seq);
 	out.nacks.push_back(std::move(info));
 }
 
@@ -102,21 +94,17 @@ bool ParsePayloadSpecificFeedback(const RtcpHeader &header, size_t size, ParsedR
 		return true;
 	}
 	case RtcpRemb::Format: {
-		if (size < sizeof(RtcpRemb))
-			return false;
+		if (size < sizeof(RtcpRemb)) return false;
 		auto &remb = reinterpret_cast<const RtcpRemb &>(header);
 		if (!remb.hasIdentifier()) // another application-layer feedback
 			return true;
-		if (size < RtcpRemb::Size(remb.getNumSSRC()))
-			return false;
+		if (size < RtcpRemb::Size(remb.getNumSSRC())) return false;
 		RtcpRembInfo info{fb.packetSenderSSRC(), remb.getBitrate(), {}};
-		for (unsigned i = 0; i < remb.getNumSSRC(); ++i)
-			info.ssrcs.push_back(remb.getSsrc(i));
+		for (unsigned i = 0; i < remb.getNumSSRC(); ++i) info.ssrcs.push_back(remb.getSsrc(i));
 		out.rembs.push_back(std::move(info));
 		return true;
 	}
-	default:
-		return true;
+	default: return true;
 	}
 }
 
@@ -124,14 +112,10 @@ bool ParsePayloadSpecificFeedback(const RtcpHeader &header, size_t size, ParsedR
 
 std::vector<SSRC> ParsedRtcp::mediaSsrcs() const {
 	std::vector<SSRC> ssrcs;
-	for (auto &block : reportBlocks)
-		ssrcs.push_back(block.source);
-	for (auto &nack : nacks)
-		ssrcs.push_back(nack.mediaSource);
-	for (auto &request : keyframeRequests)
-		ssrcs.push_back(request.mediaSource);
-	for (auto &remb : rembs)
-		ssrcs.insert(ssrcs.end(), remb.ssrcs.begin(), remb.ssrcs.end());
+	for (auto &block : reportBlocks) ssrcs.push_back(block.source);
+	for (auto &nack : nacks) ssrcs.push_back(nack.mediaSource);
+	for (auto &request : keyframeRequests) ssrcs.push_back(request.mediaSource);
+	for (auto &remb : rembs) ssrcs.insert(ssrcs.end(), remb.ssrcs.begin(), remb.ssrcs.end());
 	std::sort(ssrcs.begin(), ssrcs.end());
 	ssrcs.erase(std::unique(ssrcs.begin(), ssrcs.end()), ssrcs.end());
 	return ssrcs;
@@ -140,40 +124,30 @@ std::vector<SSRC> ParsedRtcp::mediaSsrcs() const {
 optional<ParsedRtcp> ParseRtcp(const byte *data, size_t size) {
 	ParsedRtcp parsed;
 	size_t pos = 0;
-	if (size < sizeof(RtcpHeader))
-		return nullopt;
+	if (size < sizeof(RtcpHeader)) return nullopt;
 	while (pos + sizeof(RtcpHeader) <= size) {
 		auto &header = *reinterpret_cast<const RtcpHeader *>(data + pos);
 		size_t length = header.lengthInBytes();
-		if (header.version() != 2 || pos + length > size)
-			return nullopt;
+		if (header.version() != 2 || pos + length > size) return nullopt;
 		bool ok = true;
 		switch (header.payloadType()) {
 		case RtcpSr::PayloadType:
-		case RtcpRr::PayloadType:
-			ok = ParseReports(header, length, parsed);
-			break;
-		case RtcpSdes::PayloadType:
-			ok = ParseSdes(header, length, parsed);
-			break;
+		case RtcpRr::PayloadType: ok = ParseReports(header, length, parsed); break;
+		case RtcpSdes::PayloadType: ok = ParseSdes(header, length, parsed); break;
 		case RtcpFbHeader::TransportPayloadType:
 		case RtcpFbHeader::PayloadSpecificPayloadType:
-			if (length < sizeof(RtcpFbHeader))
-				return nullopt;
+			if (length < sizeof(RtcpFbHeader)) return nullopt;
 			if (header.payloadType() == RtcpFbHeader::TransportPayloadType)
 				ParseTransportFeedback(header, parsed);
 			else
 				ok = ParsePayloadSpecificFeedback(header, length, parsed);
 			break;
-		default:
-			break;
+		default: break;
 		}
-		if (!ok)
-			return nullopt;
+		if (!ok) return nullopt;
 		pos += length;
 	}
-	if (pos != size)
-		return nullopt;
+	if (pos != size) return nullopt;
 	return parsed;
 }
 
@@ -187,13 +161,13 @@ void AppendSenderReport(binary &out, const RtcpSenderInfo &info) {
 	sr->setOctetCount(info.octetCount);
 }
 
-void AppendReceiverReport(binary &out, SSRC sender, const std::vector<RtcpReportBlockInfo> &blocks) {
+void AppendReceiverReport(binary &out, SSRC sender,
+						  const std::vector<RtcpReportBlockInfo> &blocks) {
 	unsigned count = unsigned(std::min<size_t>(blocks.size(), 31));
 	auto *rr = AppendPacket<RtcpRr>(out, RtcpRr::Size(count));
 	rr->header.prepareHeader(RtcpRr::PayloadType, uint8_t(count), RtcpRr::Size(count));
 	rr->setSenderSSRC(sender);
-	for (unsigned i = 0; i < count; ++i)
-		WriteReportBlock(*rr->getReportBlock(i), blocks[i]);
+	for (unsigned i = 0; i < count; ++i) WriteReportBlock(*rr->getReportBlock(i), blocks[i]);
 }
 
 void AppendSdesCName(binary &out, SSRC ssrc, const string &cname) {
@@ -209,8 +183,7 @@ void AppendSdesCName(binary &out, SSRC ssrc, const string &cname) {
 }
 
 void AppendNack(binary &out, SSRC sender, SSRC mediaSource, std::vector<uint16_t> seqNos) {
-	if (seqNos.empty())
-		return;
+	if (seqNos.empty()) return;
 	// Sorted, then rotated to start after the widest gap, so that a run across the wrap stays one run.
 	std::sort(seqNos.begin(), seqNos.end());
 	seqNos.erase(std::unique(seqNos.begin(), seqNos.end()), seqNos.end());
@@ -239,17 +212,16 @@ void AppendNack(binary &out, SSRC sender, SSRC mediaSource, std::vector<uint16_t
 	unsigned count = unsigned(parts.size());
 	auto *nack = AppendPacket<RtcpNack>(out, RtcpNack::Size(count));
 	nack->header.header.prepareHeader(RtcpFbHeader::TransportPayloadType, RtcpNack::Format,
-	                                  RtcpNack::Size(count));
+									  RtcpNack::Size(count));
 	nack->header.setPacketSenderSSRC(sender);
 	nack->header.setMediaSourceSSRC(mediaSource);
-	for (unsigned i = 0; i < count; ++i)
-		*nack->getPart(i) = parts[i];
+	for (unsigned i = 0; i < count; ++i) *nack->getPart(i) = parts[i];
 }
 
 void AppendPli(binary &out, SSRC sender, SSRC mediaSource) {
 	auto *pli = AppendPacket<RtcpPli>(out, sizeof(RtcpPli));
 	pli->header.header.prepareHeader(RtcpFbHeader::PayloadSpecificPayloadType, RtcpPli::Format,
-	                                 sizeof(RtcpPli));
+									 sizeof(RtcpPli));
 	pli->header.setPacketSenderSSRC(sender);
 	pli->header.setMediaSourceSSRC(mediaSource);
 }
@@ -257,7 +229,7 @@ void AppendPli(binary &out, SSRC sender, SSRC mediaSource) {
 void AppendFir(binary &out, SSRC sender, SSRC mediaSource, uint8_t seqNo) {
 	auto *fir = AppendPacket<RtcpFir>(out, RtcpFir::Size(1));
 	fir->header.header.prepareHeader(RtcpFbHeader::PayloadSpecificPayloadType, RtcpFir::Format,
-	                                 RtcpFir::Size(1));
+									 RtcpFir::Size(1));
 	fir->header.setPacketSenderSSRC(sender);
 	fir->header.setMediaSourceSSRC(0);
 	fir->getPart(0)->set(mediaSource, seqNo);
@@ -267,13 +239,12 @@ void AppendRemb(binary &out, SSRC sender, uint64_t bitrate, const std::vector<SS
 	unsigned count = unsigned(std::min<size_t>(ssrcs.size(), 255));
 	auto *remb = AppendPacket<RtcpRemb>(out, RtcpRemb::Size(count));
 	remb->header.header.prepareHeader(RtcpFbHeader::PayloadSpecificPayloadType, RtcpRemb::Format,
-	                                  RtcpRemb::Size(count));
+									  RtcpRemb::Size(count));
 	remb->header.setPacketSenderSSRC(sender);
 	remb->header.setMediaSourceSSRC(0);
 	remb->setIdentifier();
 	remb->setBitrate(count, bitrate);
-	for (unsigned i = 0; i < count; ++i)
-		remb->setSsrc(i, ssrcs[i]);
+	for (unsigned i = 0; i < count; ++i) remb->setSsrc(i, ssrcs[i]);
 }
 
 } // namespace rtc::impl

@@ -22,8 +22,7 @@ uintptr_t gNextId = 1;
 
 int ConnOutput(void *addr, void *buffer, size_t length, uint8_t, uint8_t) {
 	auto transport = SctpStack::Find(reinterpret_cast<uintptr_t>(addr));
-	if (!transport)
-		return -1;
+	if (!transport) return -1;
 	return transport->output(static_cast<const byte *>(buffer), length) ? 0 : -1;
 }
 
@@ -61,21 +60,18 @@ void Stop() {
 
 void SctpStack::Acquire() {
 	std::lock_guard lock(gStackMutex);
-	if (gUsers++ == 0)
-		Start();
+	if (gUsers++ == 0) Start();
 }
 
 void SctpStack::Release() {
 	std::lock_guard lock(gStackMutex);
-	if (--gUsers == 0)
-		Stop();
+	if (--gUsers == 0) Stop();
 }
 
 void SctpStack::Preload() {
 	{
 		std::lock_guard lock(gStackMutex);
-		if (gPreloaded)
-			return;
+		if (gPreloaded) return;
 		gPreloaded = true;
 	}
 	Acquire();
@@ -84,8 +80,7 @@ void SctpStack::Preload() {
 void SctpStack::Cleanup() {
 	{
 		std::lock_guard lock(gStackMutex);
-		if (!gPreloaded)
-			return;
+		if (!gPreloaded) return;
 		gPreloaded = false;
 	}
 	Release();

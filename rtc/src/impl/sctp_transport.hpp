@@ -37,13 +37,13 @@ public:
 
 	// maxMessageSize: the largest message this side announced it takes; larger ones are dropped.
 	static shared_ptr<SctpTransport> Create(shared_ptr<DtlsTransport> dtls,
-	                                        shared_ptr<IceTransport> ice, uint16_t localPort,
-	                                        uint16_t remotePort, size_t mtu, size_t maxMessageSize,
-	                                        Callbacks callbacks);
+											shared_ptr<IceTransport> ice, uint16_t localPort,
+											uint16_t remotePort, size_t mtu, size_t maxMessageSize,
+											Callbacks callbacks);
 	~SctpTransport();
 
-	void start();                  // connects; network thread
-	void input(binary packet);     // a packet from DTLS; network thread
+	void start();                               // connects; network thread
+	void input(binary packet);                  // a packet from DTLS; network thread
 	bool output(const byte *data, size_t size); // a packet from the stack to DTLS
 
 	// True when the stack took it at once. Throws std::runtime_error when the association is gone,
@@ -56,10 +56,10 @@ public:
 
 private:
 	SctpTransport(shared_ptr<DtlsTransport> dtls, shared_ptr<IceTransport> ice, uint16_t localPort,
-	              uint16_t remotePort, size_t mtu, size_t maxMessageSize, Callbacks callbacks);
+				  uint16_t remotePort, size_t mtu, size_t maxMessageSize, Callbacks callbacks);
 
 	static int OnReceive(struct socket *sock, union sctp_sockstore addr, void *data, size_t size,
-	                     struct sctp_rcvinfo info, int flags, void *id);
+						 struct sctp_rcvinfo info, int flags, void *id);
 	static int OnSendSpace(struct socket *sock, uint32_t free, void *id);
 
 	void handleMessage(uint16_t stream, uint32_t ppid, bool complete, binary data);

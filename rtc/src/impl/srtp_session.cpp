@@ -56,7 +56,7 @@ srtp_t CreateSession(SrtpProfile profile, const SrtpKeys &keys, srtp_ssrc_type_t
 // refused before they get there.
 bool Plausible(const byte *data, size_t size, bool rtcp) {
 	return size >= (rtcp ? sizeof(RtcpHeader) + 4 : sizeof(RtpHeader)) && size <= 0xFFFF &&
-	       std::to_integer<unsigned>(data[0]) >> 6 == 2;
+		   std::to_integer<unsigned>(data[0]) >> 6 == 2;
 }
 
 } // namespace
@@ -81,17 +81,15 @@ optional<binary> SrtpSession::protect(const byte *data, size_t size) {
 	binary packet(size + TrailerRoom);
 	std::copy(data, data + size, packet.begin());
 	bool rtcp = IsRtcp(packet);
-	if (!Plausible(data, size, rtcp))
-		return nullopt;
+	if (!Plausible(data, size, rtcp)) return nullopt;
 	int length = int(size);
 	srtp_err_status_t status;
 	{
 		std::lock_guard lock(mOutboundMutex);
 		status = rtcp ? srtp_protect_rtcp(mOutbound, packet.data(), &length)
-		              : srtp_protect(mOutbound, packet.data(), &length);
+					  : srtp_protect(mOutbound, packet.data(), &length);
 	}
-	if (status != srtp_err_status_ok)
-		return nullopt;
+	if (status != srtp_err_status_ok) return nullopt;
 	packet.resize(size_t(length));
 	return packet;
 }
@@ -99,17 +97,15 @@ optional<binary> SrtpSession::protect(const byte *data, size_t size) {
 optional<binary> SrtpSession::unprotect(const byte *data, size_t size) {
 	binary packet(data, data + size);
 	bool rtcp = IsRtcp(packet);
-	if (!Plausible(data, size, rtcp))
-		return nullopt;
+	if (!Plausible(data, size, rtcp)) return nullopt;
 	int length = int(size);
 	srtp_err_status_t status;
 	{
 		std::lock_guard lock(mInboundMutex);
 		status = rtcp ? srtp_unprotect_rtcp(mInbound, packet.data(), &length)
-		              : srtp_unprotect(mInbound, packet.data(), &length);
+					  : srtp_unprotect(mInbound, packet.data(), &length);
 	}
-	if (status != srtp_err_status_ok)
-		return nullopt;
+	if (status != srtp_err_status_ok) return nullopt;
 	packet.resize(size_t(length));
 	return packet;
 }

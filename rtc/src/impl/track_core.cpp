@@ -5,8 +5,8 @@
 namespace rtc::impl {
 
 TrackCore::TrackCore(weak_ptr<PeerConnectionCore> pc, shared_ptr<ChannelEvents> events,
-                     Description::Media description)
-    : mPc(std::move(pc)), mEvents(std::move(events)), mDescription(std::move(description)) {
+					 Description::Media description)
+	: mPc(std::move(pc)), mEvents(std::move(events)), mDescription(std::move(description)) {
 	// RTP and RTCP keep arriving whether or not anyone listens; only the latest wait.
 	mEvents->setPendingLimit(kMaxPendingMedia);
 }
@@ -28,8 +28,7 @@ void TrackCore::setDescription(Description::Media description) {
 			throw std::invalid_argument("A track's description cannot change its mid");
 		mDescription = description;
 	}
-	if (auto handler = mediaHandler())
-		handler->mediaChain(description);
+	if (auto handler = mediaHandler()) handler->mediaChain(description);
 }
 
 shared_ptr<MediaHandler> TrackCore::mediaHandler() const {
@@ -44,13 +43,11 @@ void TrackCore::setFrameCallback(std::function<void(binary, FrameInfo)> callback
 
 void TrackCore::open() {
 	State expected = State::Connecting;
-	if (mState.compare_exchange_strong(expected, State::Open))
-		mEvents->triggerOpen();
+	if (mState.compare_exchange_strong(expected, State::Open)) mEvents->triggerOpen();
 }
 
 void TrackCore::close() {
-	if (mState.exchange(State::Closed) != State::Closed)
-		mEvents->triggerClosed();
+	if (mState.exchange(State::Closed) != State::Closed) mEvents->triggerClosed();
 }
 
 } // namespace rtc::impl

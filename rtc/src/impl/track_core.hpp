@@ -22,7 +22,7 @@ class PeerConnectionCore;
 class TrackCore {
 public:
 	TrackCore(weak_ptr<PeerConnectionCore> pc, shared_ptr<ChannelEvents> events,
-	          Description::Media description);
+			  Description::Media description);
 
 	ChannelEvents &events() const { return *mEvents; }
 	string mid() const;

@@ -17,8 +17,7 @@ namespace {
 // A handler's way to the peer that skips the chain: retransmissions, reports, feedback.
 message_callback DirectSender(const shared_ptr<PeerConnectionCore> &pc) {
 	return [weak = weak_ptr<PeerConnectionCore>(pc)](message_ptr message) {
-		if (auto pc = weak.lock())
-			pc->sendMedia(std::move(message));
+		if (auto pc = weak.lock()) pc->sendMedia(std::move(message));
 	};
 }
 
@@ -32,13 +31,11 @@ void TrackCore::setMediaHandler(shared_ptr<MediaHandler> handler) {
 		std::lock_guard lock(mMutex);
 		mHandler = handler;
 	}
-	if (handler)
-		handler->mediaChain(media);
+	if (handler) handler->mediaChain(media);
 }
 
 void TrackCore::chainMediaHandler(shared_ptr<MediaHandler> handler) {
-	if (!handler)
-		return;
+	if (!handler) return;
 	Description::Media media = description();
 	{
 		std::lock_guard lock(mMutex);
@@ -54,26 +51,21 @@ bool TrackCore::send(message_variant data) {
 	if (mState != State::Open)
 		throw std::runtime_error(mState == State::Closed ? "Track is closed" : "Track is not open");
 	auto pc = mPc.lock();
-	if (!pc)
-		throw std::runtime_error("Track is closed");
+	if (!pc) throw std::runtime_error("Track is closed");
 	message_vector messages{make_message(std::move(data))};
-	if (auto handler = mediaHandler())
-		handler->outgoingChain(messages, DirectSender(pc));
+	if (auto handler = mediaHandler()) handler->outgoingChain(messages, DirectSender(pc));
 	bool sent = true;
 	for (auto &message : messages)
-		if (message)
-			sent = pc->sendMedia(message) && sent;
+		if (message) sent = pc->sendMedia(message) && sent;
 	return sent;
 }
 
 void TrackCore::receive(message_ptr message) {
-	if (mState != State::Open)
-		return;
+	if (mState != State::Open) return;
 	message_vector messages{std::move(message)};
 	if (auto handler = mediaHandler()) {
 		auto pc = mPc.lock();
-		if (!pc)
-			return;
+		if (!pc) return;
 		try {
 			handler->incomingChain(messages, DirectSender(pc));
 		} catch (const std::exception &e) {
@@ -82,8 +74,7 @@ void TrackCore::receive(message_ptr message) {
 		}
 	}
 	for (auto &m : messages)
-		if (m)
-			mEvents->triggerMessage(binary(std::move(*m)));
+		if (m) mEvents->triggerMessage(binary(std::move(*m)));
 }
 
 bool TrackCore::requestKeyframe() {
@@ -102,6 +93,8 @@ bool TrackCore::requestBitrate(unsigned int bitrate) {
 
 bool Track::requestKeyframe() { return mCore->requestKeyframe(); }
 bool Track::requestBitrate(unsigned int bitrate) { return mCore->requestBitrate(bitrate); }
-void Track::chainMediaHandler(shared_ptr<MediaHandler> handler) { mCore->chainMediaHandler(std::move(handler)); }
+void Track::chainMediaHandler(shared_ptr<MediaHandler> handler) {
+	mCore->chainMediaHandler(std::move(handler));
+}
 
 } // namespace rtc

@@ -26,7 +26,8 @@ TEST_P(BgraToNv12Colours, GiveTheLimitedRangeValues) {
   EXPECT_EQ(nv12, (std::vector<uint8_t>{c.y, c.y, c.y, c.y, c.u, c.v}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BgraToNv12Colours, testing::ValuesIn(test::kColourTable), test::ColourCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, BgraToNv12Colours, testing::ValuesIn(test::kColourTable),
+                         test::ColourCaseName);
 
 // Chroma comes from the top-left pixel of each block, the fourth byte is ignored, rows are read at the
 // source stride, and the U/V plane starts after planeHeight rows of the destination stride.
@@ -66,8 +67,8 @@ TEST(BgraToNv12, ConvertsOddSizesWithoutWritingPastThePicture) {
   BgraToNv12(frame.data(), width * 4, nv12.data(), dstStride, width, height, planeHeight);
 
   const std::vector<uint8_t> expected = {
-      41,   41,   41,   0xEE, 41,   41,   41,   0xEE, 41,   41,   41,   0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-      240,  110,  240,  110,  240,  110,  240,  110,
+      41,   41,   41,   0xEE, 41,  41,  41,  0xEE, 41,  41,  41,  0xEE,
+      0xEE, 0xEE, 0xEE, 0xEE, 240, 110, 240, 110,  240, 110, 240, 110,
   };
   EXPECT_EQ(nv12, expected);
 }
@@ -78,17 +79,21 @@ TEST(BgraToNv12, MatchesThePerPixelFormulasOnRandomPixels) {
   std::vector<uint8_t> frame(width * height * 4);
   std::minstd_rand random(5);
   for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-  std::vector<uint8_t> nv12((width + 1) * height * 3 / 2), expected(nv12.size());  // rows one byte wider
+  std::vector<uint8_t> nv12((width + 1) * height * 3 / 2),
+      expected(nv12.size());  // rows one byte wider
   BgraToNv12(frame.data(), width * 4, nv12.data(), width + 1, width, height, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* p = &frame[(y * width + x) * 4];
       const int b = p[0], g = p[1], r = p[2];
-      expected[y * (width + 1) + x] = static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
+      expected[y * (width + 1) + x] =
+          static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
       if (y % 2 == 0 && x % 2 == 0) {
         uint8_t* uv = &expected[(width + 1) * height + (y / 2) * (width + 1) + x];
-        uv[0] = static_cast<uint8_t>(std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
-        uv[1] = static_cast<uint8_t>(std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+        uv[0] = static_cast<uint8_t>(
+            std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
+        uv[1] = static_cast<uint8_t>(
+            std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
       }
     }
   }

@@ -36,17 +36,22 @@ TEST_P(KeyFrameTest, LooksForAnIdrSliceAfterAFourByteStartCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyFrameTest,
     testing::Values(KeyFrameCase{"IdrFirst", {0, 0, 0, 1, 0x65, 0x88}, true},
-                    KeyFrameCase{"IdrAfterParameterSets", {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0, 0, 0, 1, 0x65}, true},
+                    KeyFrameCase{"IdrAfterParameterSets",
+                                 {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0, 0, 0, 1, 0x65},
+                                 true},
                     KeyFrameCase{"IdrOfLowPriority", {0, 0, 0, 1, 0x25, 0x88}, true},
                     KeyFrameCase{"FiveBytes", {0, 0, 0, 1, 0x65}, true},
                     KeyFrameCase{"ThreeByteStartCode", {0, 0, 1, 0x65, 0x88, 0x80}, false},
-                    KeyFrameCase{"ThreeByteIdrAfterNonIdr", {0, 0, 0, 1, 0x41, 0x9a, 0, 0, 1, 0x65, 0x88}, false},
+                    KeyFrameCase{"ThreeByteIdrAfterNonIdr",
+                                 {0, 0, 0, 1, 0x41, 0x9a, 0, 0, 1, 0x65, 0x88},
+                                 false},
                     KeyFrameCase{"NonIdrSlice", {0, 0, 0, 1, 0x41, 0x9a, 0x00}, false},
                     KeyFrameCase{"FourBytes", {0, 0, 0, 1}, false},
                     KeyFrameCase{"Empty", {}, false}),
     [](const testing::TestParamInfo<KeyFrameCase>& info) { return info.param.name; });
 
-void Paint(std::vector<uint8_t>& frame, int width, int left, int top, int right, int bottom, Bgr colour) {
+void Paint(std::vector<uint8_t>& frame, int width, int left, int top, int right, int bottom,
+           Bgr colour) {
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
       uint8_t* p = &frame[(static_cast<size_t>(y) * width + x) * 4];
@@ -65,13 +70,14 @@ std::vector<uint8_t> HalvesFrame(int width, int height, Bgr left, Bgr right) {
 }
 
 // Encodes frames in order (the first as a key frame) and decodes the last.
-Picture EncodeAndDecode(IVideoEncoder& encoder, const std::vector<std::vector<uint8_t>>& frames, int width,
-                        int height) {
+Picture EncodeAndDecode(IVideoEncoder& encoder, const std::vector<std::vector<uint8_t>>& frames,
+                        int width, int height) {
   auto out = CollectFrames(encoder);
   Decoder decoder;
   Picture picture;
   for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_TRUE(encoder.Encode(frames[i].data(), width * 4, width, height, static_cast<int64_t>(i) * 33333, i == 0));
+    EXPECT_TRUE(encoder.Encode(frames[i].data(), width * 4, width, height,
+                               static_cast<int64_t>(i) * 33333, i == 0));
   }
   EXPECT_EQ(out->size(), frames.size());
   bool decoded = false;
@@ -81,7 +87,8 @@ Picture EncodeAndDecode(IVideoEncoder& encoder, const std::vector<std::vector<ui
 }
 
 // Decoded values are near what went in: lossy coding moves them a little.
-void ExpectColourAt(const Picture& picture, int x, int y, uint8_t expectY, uint8_t expectU, uint8_t expectV) {
+void ExpectColourAt(const Picture& picture, int x, int y, uint8_t expectY, uint8_t expectU,
+                    uint8_t expectV) {
   const int tolerance = 4;
   EXPECT_LE(std::abs(picture.Y(x, y) - expectY), tolerance) << "Y at " << x << "," << y;
   EXPECT_LE(std::abs(picture.U(x, y) - expectU), tolerance) << "U at " << x << "," << y;
@@ -102,7 +109,8 @@ TEST_P(DecodedColours, MatchTheConvertedFrame) {
   ExpectColourAt(picture, 160, 120, c.y, c.u, c.v);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecodedColours, testing::ValuesIn(test::kColourTable), test::ColourCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, DecodedColours, testing::ValuesIn(test::kColourTable),
+                         test::ColourCaseName);
 
 TEST(EncodedOutput, PadsASmallerFrameWithBlackAndCropsALargerOne) {
   WinVideoEncoder encoder;
@@ -168,7 +176,8 @@ TEST(EncodedOutput, IsAnnexBWithFourByteStartCodesAndIdrsWhereForced) {
   const bool forced[] = {true, false, false, true, false, false};
   for (int i = 0; i < 6; ++i) {
     // A moving picture, so no frame is skipped for being the same as the last.
-    std::vector<uint8_t> frame = HalvesFrame(320, 240, {static_cast<uint8_t>(40 * i), 90, 30}, kBlue);
+    std::vector<uint8_t> frame =
+        HalvesFrame(320, 240, {static_cast<uint8_t>(40 * i), 90, 30}, kBlue);
     ASSERT_TRUE(encoder.Encode(frame.data(), 320 * 4, 320, 240, 100000 + i, forced[i]));
   }
   ASSERT_EQ(out->size(), 6u);
@@ -178,13 +187,15 @@ TEST(EncodedOutput, IsAnnexBWithFourByteStartCodesAndIdrsWhereForced) {
     EXPECT_EQ((*out)[i].keyframe, forced[i]);
     EXPECT_EQ((*out)[i].timestampUs, 100000 + i);
     ASSERT_GE(bytes.size(), 5u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4),
+              (std::vector<uint8_t>{0, 0, 0, 1}));
     for (size_t p = 1; p + 2 < bytes.size(); ++p) {
       if (bytes[p] == 0 && bytes[p + 1] == 0 && bytes[p + 2] == 1) {
         EXPECT_EQ(bytes[p - 1], 0) << "3-byte start code at " << p;
       }
     }
-    EXPECT_EQ(test::NalTypes(bytes), forced[i] ? (std::vector<int>{7, 8, 5}) : (std::vector<int>{1}));
+    EXPECT_EQ(test::NalTypes(bytes),
+              forced[i] ? (std::vector<int>{7, 8, 5}) : (std::vector<int>{1}));
   }
   // Constrained baseline: profile_idc 66 with constraint_set1_flag.
   const std::vector<uint8_t>& sps = out->front().bytes;

@@ -42,7 +42,9 @@ inline const ColourCase kColourTable[] = {
     {"Blue", {255, 0, 0}, 41, 240, 110},
 };
 
-inline std::string ColourCaseName(const testing::TestParamInfo<ColourCase>& info) { return info.param.name; }
+inline std::string ColourCaseName(const testing::TestParamInfo<ColourCase>& info) {
+  return info.param.name;
+}
 
 struct CopiedFrame {
   std::vector<uint8_t> bytes;
@@ -54,7 +56,8 @@ struct CopiedFrame {
 inline std::shared_ptr<std::vector<CopiedFrame>> CollectFrames(IVideoEncoder& encoder) {
   auto frames = std::make_shared<std::vector<CopiedFrame>>();
   WinVideoEncoder::SetEncodedFrameCallback(&encoder, [frames](const EncodedFrame& frame) {
-    frames->push_back({std::vector<uint8_t>(frame.data, frame.data + frame.size), frame.timestampUs, frame.keyframe});
+    frames->push_back({std::vector<uint8_t>(frame.data, frame.data + frame.size), frame.timestampUs,
+                       frame.keyframe});
   });
   return frames;
 }
@@ -89,7 +92,8 @@ class Decoder {
   bool Decode(const std::vector<uint8_t>& unit, Picture* picture) {
     uint8_t* planes[3] = {};
     SBufferInfo info{};
-    if (decoder->DecodeFrameNoDelay(unit.data(), static_cast<int>(unit.size()), planes, &info) != dsErrorFree ||
+    if (decoder->DecodeFrameNoDelay(unit.data(), static_cast<int>(unit.size()), planes, &info) !=
+            dsErrorFree ||
         info.iBufferStatus != 1) {
       return false;
     }
@@ -103,10 +107,12 @@ class Decoder {
   }
 
  private:
-  static void Copy(const uint8_t* plane, int stride, int width, int height, std::vector<uint8_t>* out) {
+  static void Copy(const uint8_t* plane, int stride, int width, int height,
+                   std::vector<uint8_t>* out) {
     out->resize(static_cast<size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
-      std::copy(plane + static_cast<size_t>(row) * stride, plane + static_cast<size_t>(row) * stride + width,
+      std::copy(plane + static_cast<size_t>(row) * stride,
+                plane + static_cast<size_t>(row) * stride + width,
                 out->data() + static_cast<size_t>(row) * width);
     }
   }

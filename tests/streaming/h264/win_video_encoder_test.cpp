@@ -58,8 +58,8 @@ TEST_F(WinVideoEncoderTest, FallsThroughTransformsThatCannotStreamToTheFirstThat
   MFSimEncoderTransform noStreaming{};
   noStreaming.friendlyName = L"No streaming";
   noStreaming.beginStreamingResult = E_UNEXPECTED;
-  const LONG failing[] = {Register(broken), Register(empty), Register(refusesOutput), Register(refusesInput),
-                          Register(noStreaming)};
+  const LONG failing[] = {Register(broken), Register(empty), Register(refusesOutput),
+                          Register(refusesInput), Register(noStreaming)};
   const LONG untried = Register(MFSimEncoderTransform{}, false);
 
   const std::string log = Initialize(640, 480);
@@ -82,7 +82,8 @@ TEST_F(WinVideoEncoderTest, FallsThroughTransformsThatCannotStreamToTheFirstThat
                      "[VSL-Encoder] Trying MFT[5]: OpenH264 Video Encoder MFT (640x480)\n" +
                      kAvailH264 + kBt601 +
                      "[VSL-Encoder] MFT negotiated stride=640 (our stride=640)\n"
-                     "[VSL-Encoder] H.264 encoder OK: src=640x480 enc=640x480 stride=640 bufSize=460800 @30fps "
+                     "[VSL-Encoder] H.264 encoder OK: src=640x480 enc=640x480 stride=640 "
+                     "bufSize=460800 @30fps "
                      "2000kbps\n");
   for (LONG id : failing) {
     EXPECT_EQ(LogOf(id).activations, 1) << id;
@@ -93,17 +94,18 @@ TEST_F(WinVideoEncoderTest, FallsThroughTransformsThatCannotStreamToTheFirstThat
 
 TEST_F(WinVideoEncoderTest, ReportsWhenNoTransformIsFoundOrNoneNegotiates) {
   MFSim_SetDefaultEncoderRegistered(FALSE);
-  EXPECT_EQ(Initialize(320, 240), std::string(kStartup) + "[VSL-Encoder] No H.264 MFT found, HW encoding unavailable\n");
+  EXPECT_EQ(Initialize(320, 240),
+            std::string(kStartup) + "[VSL-Encoder] No H.264 MFT found, HW encoding unavailable\n");
   EXPECT_FALSE(initialized);
 
   MFSimEncoderTransform refuses{};
   refuses.friendlyName = L"Refuses output";
   refuses.setOutputTypeResult = MF_E_INVALIDMEDIATYPE;
   Register(refuses);
-  EXPECT_EQ(Initialize(320, 240), std::string("[VSL-Encoder] Trying MFT[0]: Refuses output (320x240)\n") +
-                                      kAvailH264 +
-                                      "[VSL-Encoder]   SetOutputType 320x240 failed: 0xc00d36b4\n"
-                                      "[VSL-Encoder] All H.264 MFTs failed negotiation\n");
+  EXPECT_EQ(Initialize(320, 240),
+            std::string("[VSL-Encoder] Trying MFT[0]: Refuses output (320x240)\n") + kAvailH264 +
+                "[VSL-Encoder]   SetOutputType 320x240 failed: 0xc00d36b4\n"
+                "[VSL-Encoder] All H.264 MFTs failed negotiation\n");
   EXPECT_FALSE(initialized);
   EXPECT_FALSE(encoder.IsInitialized());
   EXPECT_FALSE(encoder.Encode(SolidFrame(320, 240, {}).data(), 1280, 320, 240, 0, false));
@@ -131,7 +133,8 @@ struct AlignmentCase {
   const char* okLine;
 };
 
-class WinVideoEncoderAlignment : public WinVideoEncoderTest, public testing::WithParamInterface<AlignmentCase> {};
+class WinVideoEncoderAlignment : public WinVideoEncoderTest,
+                                 public testing::WithParamInterface<AlignmentCase> {};
 
 TEST_P(WinVideoEncoderAlignment, EncodesAtTheEvenSize) {
   const AlignmentCase& c = GetParam();
@@ -146,11 +149,14 @@ TEST_P(WinVideoEncoderAlignment, EncodesAtTheEvenSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WinVideoEncoderAlignment,
-    testing::Values(AlignmentCase{1279, 719,
-                                  "[VSL-Encoder] Aligned dimensions 1279x719 -> 1280x720 (H.264 even requirement)\n",
-                                  "H.264 encoder OK: src=1279x719 enc=1280x720 stride=1280 bufSize=1382400 @30fps"},
-                    AlignmentCase{1280, 720, nullptr,
-                                  "H.264 encoder OK: src=1280x720 enc=1280x720 stride=1280 bufSize=1382400 @30fps"}));
+    testing::Values(
+        AlignmentCase{
+            1279, 719,
+            "[VSL-Encoder] Aligned dimensions 1279x719 -> 1280x720 (H.264 even requirement)\n",
+            "H.264 encoder OK: src=1279x719 enc=1280x720 stride=1280 bufSize=1382400 @30fps"},
+        AlignmentCase{
+            1280, 720, nullptr,
+            "H.264 encoder OK: src=1280x720 enc=1280x720 stride=1280 bufSize=1382400 @30fps"}));
 
 struct StrideCase {
   const char* name;
@@ -160,7 +166,8 @@ struct StrideCase {
   const char* okLine;
 };
 
-class WinVideoEncoderStride : public WinVideoEncoderTest, public testing::WithParamInterface<StrideCase> {};
+class WinVideoEncoderStride : public WinVideoEncoderTest,
+                              public testing::WithParamInterface<StrideCase> {};
 
 TEST_P(WinVideoEncoderStride, AdoptsOnlyAReportedStrideThatHoldsARow) {
   const StrideCase& c = GetParam();
@@ -186,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StrideCase{"Padded", MFSimStrideFixed, 704,
                                "[VSL-Encoder] MFT negotiated stride=704 (our stride=640)\n",
                                "enc=640x360 stride=704 bufSize=380160 "},
-                    StrideCase{"Zero", MFSimStrideStated, 0, "[VSL-Encoder] MFT did not report stride, using width=640\n",
+                    StrideCase{"Zero", MFSimStrideStated, 0,
+                               "[VSL-Encoder] MFT did not report stride, using width=640\n",
                                "enc=640x360 stride=640 bufSize=345600 "},
                     // narrower than a row: the rows would overlap, so the width stays the stride
                     StrideCase{"Narrower", MFSimStrideStated, 320,
@@ -218,7 +226,8 @@ TEST_F(WinVideoEncoderTest, FeedsSamplesInHundredNanosecondUnitsAndEndsStreaming
   ASSERT_TRUE(encoder.Encode(frame.data(), 320 * 4, 320, 240, 1234567, false));
   EXPECT_EQ(LogOf(id).lastSampleTime, 12345670);
   EXPECT_EQ(LogOf(id).lastSampleDuration, 333333);
-  EXPECT_FALSE(encoder.Encode(nullptr, 320 * 4, 320, 240, 0, false));  // no pixels: refused before the transform
+  EXPECT_FALSE(encoder.Encode(nullptr, 320 * 4, 320, 240, 0,
+                              false));  // no pixels: refused before the transform
   EXPECT_EQ(LogOf(id).inputs, 1);
 
   encoder.Shutdown();
@@ -248,7 +257,8 @@ struct OutputSampleCase {
   DWORD bufferGiven;  // 0: the transform allocates its own
 };
 
-class WinVideoEncoderOutputSamples : public WinVideoEncoderTest, public testing::WithParamInterface<OutputSampleCase> {};
+class WinVideoEncoderOutputSamples : public WinVideoEncoderTest,
+                                     public testing::WithParamInterface<OutputSampleCase> {};
 
 TEST_P(WinVideoEncoderOutputSamples, DeliverOneFramePerInput) {
   const OutputSampleCase& c = GetParam();
@@ -259,17 +269,19 @@ TEST_P(WinVideoEncoderOutputSamples, DeliverOneFramePerInput) {
   ASSERT_FALSE(Initialize(320, 240).empty());
   auto frames = CollectFrames(encoder);
   std::vector<uint8_t> frame = SolidFrame(320, 240, {200, 100, 50});
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(encoder.Encode(frame.data(), 320 * 4, 320, 240, 1000 * i, i == 0));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(encoder.Encode(frame.data(), 320 * 4, 320, 240, 1000 * i, i == 0));
   ASSERT_EQ(frames->size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ((*frames)[i].timestampUs, 1000 * i);
   EXPECT_EQ(LogOf(id).lastOutputBufferSize, c.bufferGiven);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WinVideoEncoderOutputSamples,
-                         testing::Values(OutputSampleCase{"StatedSize", FALSE, FALSE, 320 * 240 * 3 / 2 + 4096},
-                                         OutputSampleCase{"NoStatedSize", FALSE, TRUE, 0x100000},
-                                         OutputSampleCase{"TransformProvides", TRUE, FALSE, 0}),
-                         [](const testing::TestParamInfo<OutputSampleCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WinVideoEncoderOutputSamples,
+    testing::Values(OutputSampleCase{"StatedSize", FALSE, FALSE, 320 * 240 * 3 / 2 + 4096},
+                    OutputSampleCase{"NoStatedSize", FALSE, TRUE, 0x100000},
+                    OutputSampleCase{"TransformProvides", TRUE, FALSE, 0}),
+    [](const testing::TestParamInfo<OutputSampleCase>& info) { return info.param.name; });
 
 struct FailureCase {
   const char* name;
@@ -278,7 +290,8 @@ struct FailureCase {
   const char* linePrefix;
 };
 
-class WinVideoEncoderFailureLines : public WinVideoEncoderTest, public testing::WithParamInterface<FailureCase> {};
+class WinVideoEncoderFailureLines : public WinVideoEncoderTest,
+                                    public testing::WithParamInterface<FailureCase> {};
 
 // Only the first five failures of the process are written; later ones are silent.
 TEST_P(WinVideoEncoderFailureLines, StopAfterFive) {
@@ -290,11 +303,14 @@ TEST_P(WinVideoEncoderFailureLines, StopAfterFive) {
   std::vector<uint8_t> frame = SolidFrame(320, 240, {});
 
   testing::internal::CaptureStderr();
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(encoder.Encode(frame.data(), 320 * 4, 320, 240, i, false), c.encodeResult);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(encoder.Encode(frame.data(), 320 * 4, 320, 240, i, false), c.encodeResult);
   const std::string log = testing::internal::GetCapturedStderr();
 
   std::string expected;
-  for (int i = 0; i < 5; ++i) expected += std::string(c.linePrefix) + " failed: 0x80004005 (count=" + std::to_string(i) + ")\n";
+  for (int i = 0; i < 5; ++i)
+    expected +=
+        std::string(c.linePrefix) + " failed: 0x80004005 (count=" + std::to_string(i) + ")\n";
   EXPECT_EQ(log, expected);
 }
 

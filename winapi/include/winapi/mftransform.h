@@ -9,8 +9,10 @@
 
 #include "winapi/mediafoundation.h"
 
-inline constexpr IID IID_IMFTransform = {0xbf94c121, 0x5b05, 0x4e6f, {0x80, 0x00, 0xba, 0x59, 0x89, 0x61, 0x41, 0x4d}};
-inline constexpr IID IID_IMFActivate = {0x7fee9e9a, 0x4a89, 0x47a6, {0x89, 0x9c, 0xb6, 0xa5, 0x3a, 0x70, 0xfb, 0x67}};
+inline constexpr IID IID_IMFTransform = {
+    0xbf94c121, 0x5b05, 0x4e6f, {0x80, 0x00, 0xba, 0x59, 0x89, 0x61, 0x41, 0x4d}};
+inline constexpr IID IID_IMFActivate = {
+    0x7fee9e9a, 0x4a89, 0x47a6, {0x89, 0x9c, 0xb6, 0xa5, 0x3a, 0x70, 0xfb, 0x67}};
 
 inline constexpr GUID MFT_CATEGORY_VIDEO_ENCODER = {
     0xf79eac7d, 0xe545, 0x4387, {0xbd, 0xee, 0xd6, 0x47, 0xd7, 0xbd, 0xe4, 0x2a}};
@@ -61,15 +63,19 @@ typedef struct _MFT_OUTPUT_DATA_BUFFER {
 } MFT_OUTPUT_DATA_BUFFER;
 
 struct IMFTransform : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream, MFT_OUTPUT_STREAM_INFO* info) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD stream, DWORD index, IMFMediaType** type) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD stream,
+                                                        MFT_OUTPUT_STREAM_INFO* info) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD stream, DWORD index,
+                                                           IMFMediaType** type) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetInputType(DWORD stream, IMFMediaType* type, DWORD flags) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetOutputType(DWORD stream, IMFMediaType* type, DWORD flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetOutputType(DWORD stream, IMFMediaType* type,
+                                                  DWORD flags) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetInputCurrentType(DWORD stream, IMFMediaType** type) = 0;
   virtual HRESULT STDMETHODCALLTYPE ProcessMessage(MFT_MESSAGE_TYPE message, ULONG_PTR param) = 0;
   virtual HRESULT STDMETHODCALLTYPE ProcessInput(DWORD stream, IMFSample* sample, DWORD flags) = 0;
   // Without MFT_OUTPUT_STREAM_PROVIDES_SAMPLES the caller passes the sample to fill.
-  virtual HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD flags, DWORD bufferCount, MFT_OUTPUT_DATA_BUFFER* buffers,
+  virtual HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD flags, DWORD bufferCount,
+                                                  MFT_OUTPUT_DATA_BUFFER* buffers,
                                                   DWORD* status) = 0;
 
  protected:
@@ -89,6 +95,7 @@ struct IMFActivate : IMFAttributes {
 // Lists the registered transforms of a category that match the types, in their registration order:
 // an array from CoTaskMemAlloc of activation objects, each holding one reference.
 WINAPI_API HRESULT MFTEnumEx(GUID category, UINT32 flags, const MFT_REGISTER_TYPE_INFO* inputType,
-                             const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activates, UINT32* count);
+                             const MFT_REGISTER_TYPE_INFO* outputType, IMFActivate*** activates,
+                             UINT32* count);
 
 #endif

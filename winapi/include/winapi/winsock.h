@@ -163,13 +163,14 @@ WINSOCK_API int listen(SOCKET socket, int backlog);
 WINSOCK_API int getsockname(SOCKET socket, sockaddr* address, int* length);
 WINSOCK_API SOCKET accept(SOCKET socket, sockaddr* address, int* length);
 // nfds is ignored, as on Windows; a null time-out waits for ever.
-WINSOCK_API int select(int nfds, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout);
+WINSOCK_API int select(int nfds, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet,
+                       const timeval* timeout);
 WINSOCK_API int recv(SOCKET socket, char* buffer, int length, int flags);
 WINSOCK_API int send(SOCKET socket, const char* buffer, int length, int flags);
 WINSOCK_API int shutdown(SOCKET socket, int how);
 // Windows types the length as its socklen_t, an int; the host's socklen_t is unsigned.
-WINSOCK_API int getnameinfo(const SOCKADDR* address, int length, PCHAR host, DWORD hostLength, PCHAR service,
-                            DWORD serviceLength, int flags);
+WINSOCK_API int getnameinfo(const SOCKADDR* address, int length, PCHAR host, DWORD hostLength,
+                            PCHAR service, DWORD serviceLength, int flags);
 WINSOCK_API u_short htons(u_short value);
 WINSOCK_API u_short ntohs(u_short value);
 
