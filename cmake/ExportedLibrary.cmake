@@ -11,7 +11,11 @@ function(add_exported_library target)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   list(JOIN ARG_PATTERNS "; " globals)
   file(WRITE ${script} "{ global: ${globals}; local: *; };\n")
-  target_link_options(${target} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+  # clang links the sanitizer runtimes into executables only, so a sanitized library has them undefined.
+  if(NOT (BRIDGE_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 
   # The exported symbols must be exactly the functions the public header declares.
