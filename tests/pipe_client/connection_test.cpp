@@ -1,4 +1,6 @@
 // Starting, stopping, the back-off between failed attempts, and unloading while running.
+#include <cstring>
+
 #include "tessock_fixture.h"
 
 namespace {
@@ -44,6 +46,40 @@ INSTANTIATE_TEST_SUITE_P(Connecting, Backoff,
                                            BackoffCase{"CappedAt2000", 3100ms, 5100ms},
                                            BackoffCase{"StaysAt2000", 5100ms, 7100ms}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server that accepts and drops at once: each such connection counts as a failed attempt, so the
+// pauses grow as after failed opens; one that brought a line is followed at once and resets them.
+TEST_F(TessockTest, ConnectionsThatDeliverNothingBackOff) {
+  ASSERT_EQ(Api().StartClient(kPipeName), 1);
+  std::vector<Clock::time_point> accepted;
+  auto acceptAndClose = [&](const char* line) {
+    PipeServerConnection connection = Server().Accept(10s);
+    ASSERT_TRUE(connection.IsOpen());
+    accepted.push_back(Clock::now());
+    if (line != nullptr) {
+      ASSERT_TRUE(connection.Send(line));
+      ASSERT_EQ(Dequeue(), std::string(line, std::strlen(line) - 1));
+    }
+  };
+  for (int i = 0; i < 4; ++i) acceptAndClose(nullptr);
+  acceptAndClose("hello\n");
+  for (int i = 0; i < 2; ++i) acceptAndClose(nullptr);
+  ASSERT_EQ(accepted.size(), 7u);
+
+  auto gap = [&](size_t i) {
+    return std::chrono::duration_cast<milliseconds>(accepted[i] - accepted[i - 1]);
+  };
+  // 100, 200, 400 and 800 ms after the four empty connections, at once after the one with a line,
+  // then 100 ms again.
+  EXPECT_GE(gap(1), 75ms);
+  EXPECT_GE(gap(2), 175ms);
+  EXPECT_GE(gap(3), 375ms);
+  EXPECT_GE(gap(4), 775ms);
+  EXPECT_LT(gap(5), 400ms);
+  EXPECT_GE(gap(6), 75ms);
+  EXPECT_LT(gap(6), 400ms);
+  EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected, 7));
+}
 
 TEST_F(TessockTest, StopDuringBackoffReturnsPromptly) {
   RemoveServer();
