@@ -112,8 +112,11 @@ struct TooDeepToRewrite {};
 
 // Strictly, as ReadCommandFields, giving up as soon as the nesting passes kMaxNestingDepth.
 json ParseStrictForRewrite(const std::string& text) {
-  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxNestingDepth) throw TooDeepToRewrite{};
+  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
+    // depth counts the containers around the one that opens.
+    const bool opens =
+        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= kMaxNestingDepth) throw TooDeepToRewrite{};
     return true;
   };
   return json::parse(text.begin(), text.end(), limitDepth, true, false);

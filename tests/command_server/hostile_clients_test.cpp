@@ -102,9 +102,9 @@ TEST_F(CordaneTest, DeeplyNestedFrameCostsAboutItsSize) {
   std::vector<char> buffer(nested.size());
   uint64_t id = 0;
   int32_t length = 0;
-  ASSERT_EQ(api.CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()),
-                                      &length),
-            1);
+  ASSERT_EQ(
+      api.CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()), &length),
+      1);
   EXPECT_EQ(std::string_view(buffer.data(), static_cast<size_t>(length)), nested);
 }
 
