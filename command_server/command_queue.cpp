@@ -32,7 +32,7 @@ void EraseOfSession(std::deque<QueuedCommand>& queue, uint64_t sessionId, size_t
 
 // An empty backlog takes anything, so that the largest message the limit allows still goes through.
 bool FitsBacklog(size_t backlog, size_t size, size_t bound) {
-  return backlog == 0 || size <= bound - std::min(backlog, bound);
+  return backlog == 0 || size <= bound - std::min<size_t>(backlog, bound);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ void PipeClient::WaitBackoff(milliseconds& backoff) {
   for (milliseconds waited{0}; waited < backoff && !stopRequested; waited += kBackoffStep) {
     std::this_thread::sleep_for(kBackoffStep);
   }
-  backoff = std::min(backoff * 2, kLongestBackoff);
+  backoff = std::min<milliseconds>(backoff * 2, kLongestBackoff);
 }
 
 bool PipeClient::ReadLoop() {
