@@ -51,8 +51,8 @@ class LogRecorder {
   bool WaitFor(const LogLine& line, int count = 1,
                std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(
-        lock, timeout, [&] { return std::count(lines.begin(), lines.end(), line) >= count; });
+    return changed.wait_for(lock, timeout,
+                            [&] { return std::count(lines.begin(), lines.end(), line) >= count; });
   }
 
  private:
