@@ -107,7 +107,7 @@ ConnectionGate::~ConnectionGate() {
 
 void ConnectionGate::Start() {
   wakeSocket = OpenWakeSocket();
-  if (wakeSocket == INVALID_SOCKET) throw std::runtime_error("no wake socket");
+  if (wakeSocket == INVALID_SOCKET) return;  // the gate stays shut: every connection is closed
   gateRunning = true;
   gateThread = std::thread(&ConnectionGate::PollLoop, this);
   for (size_t i = 0; i < limits.workers; ++i) {

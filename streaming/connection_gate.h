@@ -52,6 +52,7 @@ class ConnectionGate {
   ConnectionGate(const ConnectionGate&) = delete;
   ConnectionGate& operator=(const ConnectionGate&) = delete;
 
+  // Without a wake socket the gate stays shut and closes every connection it is given.
   void Start();
   // From the accepting thread; never blocks.
   void Admit(socket_t socket);

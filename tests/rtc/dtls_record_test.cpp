@@ -53,19 +53,12 @@ void SendFrom(const sockaddr_in& from, const sockaddr_in& to, const std::vector<
 
 // A record of epoch 1, the epoch the handshake's keys protect, with a sequence number far ahead.
 std::vector<uint8_t> Record(uint8_t type, uint16_t length, uint16_t sequence) {
-  std::vector<uint8_t> record = {type,
-                                 0xfe,
-                                 0xfd,
-                                 0x00,
-                                 0x01,
-                                 0x00,
-                                 0x00,
-                                 0x00,
-                                 0x00,
-                                 uint8_t(sequence >> 8),
-                                 uint8_t(sequence),
-                                 uint8_t(length >> 8),
-                                 uint8_t(length)};
+  // Type, DTLS 1.2, epoch 1, the sequence number's high 32 bits, then its low 16 and the length.
+  std::vector<uint8_t> record = {type, 0xfe, 0xfd, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+  for (const uint16_t field : {sequence, length}) {
+    record.push_back(uint8_t(field >> 8));
+    record.push_back(uint8_t(field));
+  }
   record.resize(record.size() + length, 0x00);
   return record;
 }

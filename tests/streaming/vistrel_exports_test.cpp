@@ -159,6 +159,7 @@ int ThreadCount() { return loopback::CountEntries("/proc/self/task"); }
 // The documented sequence, stop then unload, with a client in the middle of its request head: no
 // thread of the library may still be waiting for that client when its code is unmapped.
 TEST_F(VistrelExports, StopThenUnloadWithASlowClientLeavesNothingRunning) {
+  std::thread([] {}).join();  // a sanitizer's runtime starts a thread of its own with the first one
   const int before = ThreadCount();
   const int32_t port = StartServer(0);
   ASSERT_GT(port, 0);
