@@ -112,6 +112,15 @@ inline std::string ReceiveUntil(int fd, const std::string& ending) {
   return bytes;
 }
 
+// Entries of a /proc folder, such as /proc/self/fd or /proc/self/task.
+inline int CountEntries(const char* folder) {
+  int count = 0;
+  DIR* entries = opendir(folder);
+  while (dirent* entry = readdir(entries)) count += entry->d_name[0] != '.';
+  closedir(entries);
+  return count;
+}
+
 // True once the server's end of the connection from clientPort has read every byte sent to it.
 inline bool ServerHasReadAll(int serverPort, int clientPort) {
   std::ifstream table("/proc/net/tcp");

@@ -146,6 +146,29 @@ TEST_F(VistrelExports, UnloadingStopsTheServer) {
   EXPECT_EQ(Health(port), 0);
 }
 
+int ThreadCount() { return loopback::CountEntries("/proc/self/task"); }
+
+// The documented sequence, stop then unload, with a client in the middle of its request head: no
+// thread of the library may still be waiting for that client when its code is unmapped.
+TEST_F(VistrelExports, StopThenUnloadWithASlowClientLeavesNothingRunning) {
+  std::thread([] {}).join();  // a sanitizer's runtime starts a thread of its own with the first one
+  const int before = ThreadCount();
+  const int32_t port = StartServer(0);
+  ASSERT_GT(port, 0);
+  const int slow = loopback::Connect(port);
+  ASSERT_TRUE(loopback::SendAll(slow, "GET /health HTTP/1.1\r\nH"));
+  ASSERT_TRUE(loopback::WaitUntil(
+      [&] { return loopback::ServerHasReadAll(port, loopback::LocalPort(slow)); }));
+  StopServer();
+  library.reset();
+  const std::string file = std::string(BRIDGE_LIBRARY_DIR) + "/libVistrel.so";
+  EXPECT_EQ(dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  // More of the head: a reader left behind would wake up in unmapped code.
+  loopback::SendAll(slow, "ost: 127.0.0.1\r\n");
+  EXPECT_TRUE(loopback::WaitUntil([&] { return ThreadCount() == before; }));
+  close(slow);
+}
+
 TEST_F(VistrelExports, BeforeAnyStartCaptureAndPushedFramesAreRefused) {
   const uint8_t pixel[4] = {};
   EXPECT_FALSE(Call<decltype(VSL_PushFrame)>("VSL_PushFrame", pixel, 1, 1, 4));
