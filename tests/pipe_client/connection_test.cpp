@@ -78,7 +78,7 @@ TEST_F(TessockTest, ConnectionsThatDeliverNothingBackOff) {
   EXPECT_LT(gap(5), 400ms);
   EXPECT_GE(gap(6), 75ms);
   EXPECT_LT(gap(6), 400ms);
-  EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected, 7));
+  EXPECT_TRUE(LogRecorder::Instance().WaitFor(kConnected, 7));
 }
 
 TEST_F(TessockTest, StopDuringBackoffReturnsPromptly) {
