@@ -1,6 +1,7 @@
 // Shared by the Vistrel browser tests and benchmark: runs vistrel_browser_host (the streaming
 // server), talks to it over its standard input and output, and connects a page to it through the
-// real signalling routes the way the viewer page does.
+// real signalling routes the way the viewer page does. VISTREL_HOST_LOG=1 echoes the server's
+// standard error, time-stamped.
 'use strict';
 const { spawn } = require('child_process');
 const readline = require('readline');
@@ -13,7 +14,7 @@ function startHost(binary) {
     const wake = () => { host.waiters = host.waiters.filter((w) => !w()); };
     readline.createInterface({ input: child.stderr }).on('line', (line) => {
       host.stderr.push(line);
-      if (process.env.VISTREL_HOST_LOG) console.error(`host: ${line}`);
+      if (process.env.VISTREL_HOST_LOG) console.error(`${new Date().toISOString().slice(11, 23)} host: ${line}`);
       wake();
     });
     const timer = setTimeout(() => reject(new Error('host did not start')), 15000);
