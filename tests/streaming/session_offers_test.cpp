@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller_access.h"
+#include "wait_until.h"
 #include "Vistrel.h"
 
 // The heap is weighed where the allocator counts live bytes exactly: the sanitizers' runtimes.
@@ -102,22 +103,13 @@ TEST(SessionOffers, AHundredOffersLeaveThreadsAndHeapWhereOneLeftThem) {
     Answerer answerer(port);
     ASSERT_TRUE(answerer.Connect(session));
   };
-  // Threads that a closed connection lets end by themselves need a moment.
-  const auto settledThreads = [](size_t bound) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    size_t count = ThreadCount();
-    while (count > bound && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-      count = ThreadCount();
-    }
-    return count;
-  };
-
   connectOnce();
-  const size_t threadsAfterOne = settledThreads(0);
+  const size_t threadsAfterOne = ThreadCount();
   const size_t heapAfterOne = HeapInUse();
   for (int i = 0; i < 100; ++i) connectOnce();
-  EXPECT_LE(settledThreads(threadsAfterOne), threadsAfterOne);
+  // Threads that a closed connection lets end by themselves need a moment.
+  EXPECT_TRUE(test_support::WaitUntil([&] { return ThreadCount() <= threadsAfterOne; }))
+      << "after one " << threadsAfterOne << ", after a hundred more " << ThreadCount();
   const size_t heapAfterHundred = HeapInUse();
   // A connection's objects are far larger than 5 KB each; what is left is caches.
   EXPECT_LT(heapAfterHundred, heapAfterOne + 512 * 1024)

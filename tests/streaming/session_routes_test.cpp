@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controller_access.h"
+#include "wait_until.h"
 #include "Vistrel.h"
 
 namespace vistrel {
@@ -146,12 +147,11 @@ TEST_F(SessionRoutes, BetweenOfferAndConnectionTheRefusalsLeaveTheConnection) {
 
 TEST_F(SessionRoutes, LocalCandidatesAreHandedOutOnceAsEntries) {
   json::parse(Post("/signaling/offer", ""));
-  json entries = json::array();
-  for (int i = 0; i < 100 && entries.empty(); ++i) {
+  json entries;
+  ASSERT_TRUE(test_support::WaitUntil([&] {
     entries = json::parse(Get("/signaling/ice"));
-    if (entries.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_FALSE(entries.empty());
+    return !entries.empty();
+  }));
   for (const json& entry : entries) {
     EXPECT_EQ(entry.size(), 2u);
     EXPECT_EQ(entry.at("candidate").get<std::string>().rfind("a=candidate:", 0), 0u) << entry;
