@@ -146,7 +146,7 @@ TEST_F(SessionRoutes, BetweenOfferAndConnectionTheRefusalsLeaveTheConnection) {
 }
 
 TEST_F(SessionRoutes, LocalCandidatesAreHandedOutOnceAsEntries) {
-  json::parse(Post("/signaling/offer", ""));
+  ASSERT_TRUE(json::parse(Post("/signaling/offer", "")).contains("sdp"));
   json entries;
   ASSERT_TRUE(test_support::WaitUntil([&] {
     entries = json::parse(Get("/signaling/ice"));
@@ -158,7 +158,7 @@ TEST_F(SessionRoutes, LocalCandidatesAreHandedOutOnceAsEntries) {
     EXPECT_EQ(entry.at("sdpMid"), "video") << entry;
   }
   // A new offer discards what the old connection gathered and was not fetched.
-  json::parse(Post("/signaling/offer", ""));
+  ASSERT_TRUE(json::parse(Post("/signaling/offer", "")).contains("sdp"));
   const json fresh = json::parse(Get("/signaling/ice"));
   for (const json& entry : fresh) EXPECT_NE(entries.front(), entry);
 }
