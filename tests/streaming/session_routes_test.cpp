@@ -142,7 +142,7 @@ TEST_F(SessionRoutes, BetweenOfferAndConnectionTheRefusalsLeaveTheConnection) {
   // The connection is still there: a candidate reaches it (and the library's verdict comes back).
   const std::string reply = Post("/signaling/ice", R"({"candidate":"garbage","sdpMid":"video"})");
   EXPECT_NE(reply, R"({"error":"no active peer connection"})");
-  EXPECT_NO_THROW(json::parse(reply));
+  EXPECT_TRUE(json::accept(reply)) << reply;
 }
 
 TEST_F(SessionRoutes, LocalCandidatesAreHandedOutOnceAsEntries) {
