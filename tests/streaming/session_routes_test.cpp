@@ -1,13 +1,12 @@
 // The signalling routes against a real HTTP client, the session's offers as the library writes
 // them, and the refusals before and between offers. Runs in a network namespace of its own.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 
 #include "controller_access.h"
+#include "server_routes.h"
 #include "wait_until.h"
 #include "Vistrel.h"
 
@@ -18,30 +17,9 @@ using nlohmann::json;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-class SessionRoutes : public testing::Test {
+class SessionRoutes : public ServerRoutes {
  protected:
-  void SetUp() override {
-    port = VSL_StartServer(0);
-    ASSERT_GT(port, 0);
-  }
-  void TearDown() override { VSL_StopServer(); }
-
-  std::string Post(const char* path, const std::string& body) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Result res = client.Post(path, body, "application/json");
-    EXPECT_TRUE(res) << path;
-    if (!res) return "";
-    EXPECT_EQ(res->status, 200) << path;
-    return res->body;
-  }
-  std::string Get(const char* path) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Result res = client.Get(path);
-    EXPECT_TRUE(res) << path;
-    return res ? res->body : "";
-  }
-
-  int32_t port = 0;
+  void SetUp() override { Start(); }
 };
 
 TEST_F(SessionRoutes, BeforeAnyOfferAnswersAndCandidatesAreRefused) {

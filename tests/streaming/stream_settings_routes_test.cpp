@@ -1,11 +1,11 @@
 // The settings and diagnostics routes against a real HTTP client: codec preference, ICE servers,
 // the audio switch, the stream status (and its export) and the encoder diagnostics.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 #include <vector>
 
+#include "server_routes.h"
 #include "Vistrel.h"
 #include "winapi/sim/mediafoundation.h"
 
@@ -14,34 +14,7 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-class SettingsRoutes : public testing::Test {
- protected:
-  void Start() {
-    port = VSL_StartServer(0);
-    ASSERT_GT(port, 0);
-  }
-  void TearDown() override { VSL_StopServer(); }
-
-  std::string Post(const char* path, const std::string& body) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Result res = client.Post(path, body, "application/json");
-    EXPECT_TRUE(res) << path;
-    if (!res) return "";
-    EXPECT_EQ(res->status, 200) << path;
-    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << path;
-    return res->body;
-  }
-  std::string Get(const char* path) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Result res = client.Get(path);
-    EXPECT_TRUE(res) << path;
-    if (!res) return "";
-    EXPECT_EQ(res->status, 200) << path;
-    return res->body;
-  }
-
-  int32_t port = 0;
-};
+using SettingsRoutes = ServerRoutes;
 
 constexpr const char* kVp8Active =
     R"({"preferred":"vp8","active":"vp8","h264Available":true,"vp8Available":true})";
