@@ -12,8 +12,9 @@ const ssrcs = (sdp) => [...sdp.matchAll(/^a=ssrc:(\d+) cname:(vsl-\w+)/gm)].map(
 async function connect(page, host) {
   const result = await page.evaluate(connectToVistrel);
   assert.match(result.answerSdp, /^m=application [1-9]\d* /m);
-  await waitFor(host, 'the connected line',
-    () => host.stderr.includes('[VSL-WebRTC] PeerConnection state: connected (2)'));
+  await waitFor(host, 'the connected lines',
+    () => host.stderr.includes('[VSL-WebRTC] PeerConnection state: connected (2)') &&
+      host.stderr.some((l) => /^\[VSL-WebRTC\] Track open=[01], sending enabled$/.test(l)));
   host.stderr.length = 0;
   return result;
 }

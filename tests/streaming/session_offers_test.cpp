@@ -95,7 +95,7 @@ class Answerer {
   std::vector<json> candidates;
 };
 
-TEST(SessionOffers, AHundredOffersLeaveThreadsAndHeapWhereOneLeftThem) {
+TEST(SessionOffers, AHundredConnectedOffersLeaveThreadsAndHeapWhereOneLeftThem) {
   const int32_t port = VSL_StartServer(0);
   ASSERT_GT(port, 0);
   WebRtcSession& session = StreamControllerTestAccess::Session();
@@ -104,6 +104,9 @@ TEST(SessionOffers, AHundredOffersLeaveThreadsAndHeapWhereOneLeftThem) {
     ASSERT_TRUE(answerer.Connect(session));
   };
   connectOnce();
+  // The video track's opening asked for a key frame, which is handed out once.
+  EXPECT_TRUE(test_support::WaitUntil([&] { return session.ConsumeKeyframeRequest(); }));
+  EXPECT_FALSE(session.ConsumeKeyframeRequest());
   const size_t threadsAfterOne = ThreadCount();
   const size_t heapAfterOne = HeapInUse();
   for (int i = 0; i < 100; ++i) connectOnce();
