@@ -29,7 +29,11 @@ void StreamController::StopEverything() {
   http.Stop();
   {
     std::lock_guard captureControl(captureControlMutex);
-    capture.reset();
+    std::unique_ptr<ICaptureSource> stopping;
+    {
+      std::lock_guard source(captureSourceMutex);
+      stopping.swap(capture);
+    }
   }
   CloseSession();
   std::lock_guard encoderLock(encoderMutex);
@@ -76,7 +80,12 @@ int32_t StreamController::StartServer(int32_t port) {
   // replaced capture source stops its threads as it goes.
   {
     std::lock_guard captureControl(captureControlMutex);
-    capture = CreateWinCapture();
+    std::unique_ptr<ICaptureSource> replaced = CreateWinCapture();
+    {
+      std::lock_guard source(captureSourceMutex);
+      capture.swap(replaced);
+    }
+    replaced.reset();
     injector = CreateWinInputInjector();
   }
   {
