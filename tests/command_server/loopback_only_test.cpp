@@ -11,8 +11,6 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 class PrivateNetwork {
  public:
   // A namespace with lo up and a veth pair whose both ends stay inside, each with an IPv4 and an

@@ -16,18 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "wait_until.h"
+
 namespace loopback {
 
 // Polls condition until it holds or the time is up; true when it held.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::WaitUntil;
 
 inline int LocalPort(int fd) {
   sockaddr_in address{};

@@ -7,12 +7,15 @@
 #include <thread>
 
 #include "loaded_library.h"
+#include "log_recorder.h"
 #include "loopback_tools.h"
 #include "Vistrel.h"
 #include "winapi/sim/mediafoundation.h"
 
 namespace {
 
+using test_support::LogLine;
+using test_support::LogRecorder;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -43,24 +46,13 @@ class VistrelExports : public testing::Test {
   std::unique_ptr<LoadedLibrary> library = std::make_unique<LoadedLibrary>("Vistrel");
 };
 
-struct LoggedLine {
-  int32_t level;
-  std::string text;
-  std::thread::id thread;
-};
-std::vector<LoggedLine> logged;
-void RecordLine(int32_t level, const char* text) {
-  logged.push_back({level, text, std::this_thread::get_id()});
-}
-
 TEST_F(VistrelExports, RegisteringALogCallbackReportsOnTheCallingThread) {
-  Call<decltype(VSL_SetLogCallback)>("VSL_SetLogCallback", &RecordLine);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].level, 0);
-  EXPECT_EQ(logged[0].text, "[VSL-Core] Log callback registered");
-  EXPECT_EQ(logged[0].thread, std::this_thread::get_id());
+  LogRecorder& log = LogRecorder::Instance();
+  Call<decltype(VSL_SetLogCallback)>("VSL_SetLogCallback", &LogRecorder::Callback);
+  EXPECT_EQ(log.Lines(), (std::vector<LogLine>{{0, "[VSL-Core] Log callback registered"}}));
+  EXPECT_EQ(log.Threads(), std::vector{std::this_thread::get_id()});
   Call<decltype(VSL_SetLogCallback)>("VSL_SetLogCallback", nullptr);
-  EXPECT_EQ(logged.size(), 1u);
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST_F(VistrelExports, StartsProbesSelectsAndStops) {
