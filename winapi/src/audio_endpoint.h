@@ -34,7 +34,8 @@ class AudioEndpoint {
 
   // The rest requires the lock.
   bool present = true;
-  WAVEFORMATEXTENSIBLE mixFormat = DefaultMixFormat();
+  // The format is packed: aligned here so that its GUID can be compared in place.
+  alignas(8) WAVEFORMATEXTENSIBLE mixFormat = DefaultMixFormat();
 
   static WAVEFORMATEXTENSIBLE DefaultMixFormat();
   static WAVEFORMATEXTENSIBLE MakeMixFormat(DWORD rate, WORD channels, WORD bits, bool isFloat);

@@ -3,8 +3,6 @@
 
 #include "desktop.h"
 
-#define ERROR_NOT_ENOUGH_QUOTA 1816L
-
 namespace {
 
 // Windows' default limit of posted messages waiting in one queue.
