@@ -106,6 +106,20 @@ TEST(ToInt32, TruncatesTowardZeroAndClamps) {
   EXPECT_EQ(ToInt32(std::nan("")), 0);
 }
 
+// (x * 65535) / width would land one pixel short of the point on Windows (and Wine).
+TEST(RegionTarget, MovesTheCursorOntoTheIntendedPixel) {
+  std::unique_ptr<IInputInjector> injector = CreateWinInputInjector();
+  injector->SetTargetRegion(600, 380, 100, 100, 0);
+  for (POINT offset : {POINT{40, 20}, POINT{0, 0}, POINT{33, 7}}) {
+    injector->InjectEvent("{\"type\":\"mousemove\",\"x\":" + std::to_string(offset.x) +
+                          ",\"y\":" + std::to_string(offset.y) + "}");
+    POINT cursor{};
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 600 + offset.x);
+    EXPECT_EQ(cursor.y, 380 + offset.y);
+  }
+}
+
 #ifndef _WIN32
 struct RegionCase {
   const char* name;

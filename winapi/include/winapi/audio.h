@@ -4,6 +4,8 @@
 #include "winapi/com.h"
 
 #ifdef _WIN32
+// The class and interface ids are defined where they are used, each once (selectany) per module.
+#include <initguid.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
