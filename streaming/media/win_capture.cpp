@@ -21,10 +21,10 @@ std::unique_ptr<ICaptureSource> CreateWinCapture() { return std::make_unique<Win
 WinCapture::~WinCapture() { StopCapture(); }
 
 bool WinCapture::StartCapture(uint32_t id, int32_t fps, int32_t, int32_t, FrameCallback onFrame) {
-  if (running) return false;
+  if (running || !ReadyToStart()) return false;
   window = reinterpret_cast<HWND>(static_cast<uintptr_t>(id));
   regionMode = false;
-  if (!Start(std::move(onFrame), fps)) return false;
+  if (!Launch(std::move(onFrame), fps)) return false;
   std::fprintf(stderr, "[VSL-WinCapture] Started capture for HWND %p at ~%d fps\n",
                static_cast<void*>(window), fps);
   return true;
@@ -32,40 +32,52 @@ bool WinCapture::StartCapture(uint32_t id, int32_t fps, int32_t, int32_t, FrameC
 
 bool WinCapture::StartRegionCapture(const ScreenRegion& region, int32_t fps, int32_t, int32_t,
                                     FrameCallback onFrame) {
-  if (running) return false;
+  if (running || !ReadyToStart()) return false;
   regionMode = true;
   regionX = region.x;
   regionY = region.y;
   regionW = region.width;
   regionH = region.height;
   window = nullptr;
-  if (!Start(std::move(onFrame), fps)) return false;
+  if (!Launch(std::move(onFrame), fps)) return false;
   std::fprintf(stderr, "[VSL-WinCapture] Started region capture (%d,%d %dx%d) at ~%d fps\n",
                regionX, regionY, regionW, regionH, fps);
   return true;
 }
 
-bool WinCapture::Start(FrameCallback onFrame, int32_t fps) {
-  // From inside a callback after a stop there: its own thread has not ended yet.
-  for (std::thread* thread : {&captureThread, &audioThread}) {
-    if (thread->get_id() == std::this_thread::get_id()) return false;
+bool WinCapture::ReadyToStart() {
+  {
+    // From inside a callback after a stop there: its own thread has not ended yet.
+    std::lock_guard lock(threadsMutex);
+    for (std::thread* thread : {&captureThread, &audioThread}) {
+      if (thread->get_id() == std::this_thread::get_id()) return false;
+    }
   }
-  // A stop from inside a callback left that thread to end by itself.
+  // A stop from inside a callback left that thread to end by itself; it ends before the fields
+  // it reads are written again.
   JoinOtherThreads();
+  return true;
+}
+
+bool WinCapture::Launch(FrameCallback onFrame, int32_t fps) {
   frameCallback = std::move(onFrame);
   running = true;
-  int32_t pauseMs = PauseFor(fps);
-  try {
-    captureThread = std::thread(regionMode ? RegionCaptureThreadEntry : WindowCaptureThreadEntry,
-                                this, pauseMs);
-    if (audioCallback) audioThread = std::thread(LoopbackAudioThreadEntry, this);
-  } catch (const std::system_error&) {
-    // No thread may be left without its partner, nor running true with nothing running.
-    running = false;
-    JoinOtherThreads();
-    return false;
+  const int32_t pauseMs = PauseFor(fps);
+  {
+    // Held until both thread objects are stored: a callback may stop the capture at once.
+    std::lock_guard lock(threadsMutex);
+    try {
+      captureThread = std::thread(regionMode ? RegionCaptureThreadEntry : WindowCaptureThreadEntry,
+                                  this, pauseMs);
+      if (audioCallback) audioThread = std::thread(LoopbackAudioThreadEntry, this);
+      return true;
+    } catch (const std::system_error&) {
+      // No thread may be left without its partner, nor running true with nothing running.
+      running = false;
+    }
   }
-  return true;
+  JoinOtherThreads();
+  return false;
 }
 
 void WinCapture::SetAudioCallback(AudioCallback onAudio) { audioCallback = std::move(onAudio); }
@@ -77,10 +89,17 @@ void WinCapture::StopCapture() {
 }
 
 void WinCapture::JoinOtherThreads() {
-  // The capture thread first; a thread cannot wait for itself, and ends once its callback returns.
-  for (std::thread* thread : {&captureThread, &audioThread}) {
-    if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) thread->join();
+  // A thread cannot wait for itself: the one a callback stops from ends once its callback returns.
+  std::thread capture;
+  std::thread audio;
+  {
+    std::lock_guard lock(threadsMutex);
+    if (captureThread.get_id() != std::this_thread::get_id()) capture = std::move(captureThread);
+    if (audioThread.get_id() != std::this_thread::get_id()) audio = std::move(audioThread);
   }
+  // The capture thread first.
+  if (capture.joinable()) capture.join();
+  if (audio.joinable()) audio.join();
 }
 
 void WinCapture::WindowCaptureThreadEntry(WinCapture* capture, int32_t pauseMs) {
