@@ -4,7 +4,7 @@
 #include "synthetic_h264.h"
 #include "synthetic_vp8.h"
 #include "vp8_test_packetizer.h"
-#include "rtcp.hpp"
+#include "rtcp_packets.h"
 
 #include <condition_variable>
 #include <set>
@@ -39,7 +39,7 @@ class LossyLink : public rtc::MediaHandler {
   void incoming(rtc::message_vector& messages, const rtc::message_callback&) override {
     std::lock_guard lock(mutex);
     for (auto& m : messages) {
-      auto parsed = rtc::impl::ParseRtcp(m->data(), m->size());
+      auto parsed = test_rtcp::ParseRtcp(m->data(), m->size());
       if (!parsed) continue;
       for (auto& nack : parsed->nacks) nacked.insert(nack.seqNos.begin(), nack.seqNos.end());
       plis += parsed->keyframeRequests.size();
