@@ -33,7 +33,7 @@ struct OpenedChannel {
   ChannelLog local, remote;
   // The offerer's first channel when the answerer opens this one: kept, since a channel whose last
   // reference goes is closed, and the connection with it while it is being set up.
-  std::shared_ptr<rtc::DataChannel> starter;
+  ChannelLog starter;
 };
 
 inline void OpenChannel(PeerPair& pair, bool byOfferer, OpenedChannel& opened,
@@ -46,12 +46,15 @@ inline void OpenChannel(PeerPair& pair, bool byOfferer, OpenedChannel& opened,
 }
 
 // The answerer has no local description until the offerer's offer arrives, so a channel it opens
-// first needs the connection up: the offerer starts it with a channel of its own.
+// first needs the connection up: the offerer starts it with a channel of its own. The answerer's
+// waits until that one is open: libdatachannel may open a channel made just as the connection
+// comes up twice, and the remote side then resets it.
 inline void Connect(PeerPair& pair, bool byOfferer, OpenedChannel& opened,
                     rtc::DataChannelInit init = {}) {
   if (!byOfferer) {
-    opened.starter = pair.offerer->createDataChannel("starter");
+    Watch(pair, pair.offerer->createDataChannel("starter"), opened.starter);
     ASSERT_TRUE(pair.WaitConnected());
+    ASSERT_TRUE(pair.signal.waitFor([&] { return opened.starter.open; }));
   }
   OpenChannel(pair, byOfferer, opened, init);
   ASSERT_TRUE(pair.WaitConnected());
@@ -77,7 +80,7 @@ inline void SendOfferWithAnotherFingerprint(PeerPair& pair) {
 
 // An offer for one data channel, generated and never answered.
 struct UnansweredOffer {
-  UnansweredOffer() {
+  explicit UnansweredOffer(const rtc::Configuration& config = {}) : offerer(config) {
     offerer.onLocalDescription(
         [this](rtc::Description d) { signal.update([&] { description = std::move(d); }); });
     channel = offerer.createDataChannel("x");

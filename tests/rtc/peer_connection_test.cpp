@@ -1,5 +1,6 @@
 // Two peers in one process, connected through a network namespace of the test's own.
 #include "channel_peers.h"
+#include "scoped_tmpdir.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 using namespace rtc_test;
@@ -249,4 +251,91 @@ TEST(PeerConnection, StunServerYieldsAServerReflexiveCandidate) {
   EXPECT_EQ(reflexive->port(), StunResponder::kMappedPort);
   // Gathered candidates are also in the local description, for signalling without trickle.
   EXPECT_TRUE(pc.localDescription()->hasCandidate(*reflexive));
+}
+
+// What callers wait on before unloading the library.
+TEST(Cleanup, CompletesOnlyOnceEveryPeerIsGone) {
+  std::shared_future<void> cleanup;
+  {
+    OpenedChannel opened;
+    PeerPair pair;
+    ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
+    cleanup = rtc::Cleanup();
+    EXPECT_EQ(cleanup.wait_for(200ms), std::future_status::timeout) << "ready while peers live";
+  }
+  EXPECT_EQ(cleanup.wait_for(15s), std::future_status::ready);
+}
+
+TEST(PeerConnection, SendBufferOfARangeSendsTheBuffersContentsAsOneMessage) {
+  OpenedChannel opened;
+  PeerPair pair;
+  ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
+  const std::vector<std::string> parts = {"hello, ", "world"};
+  opened.local.channel->sendBuffer(parts.begin(), parts.end());
+  ASSERT_TRUE(pair.signal.waitFor([&] { return opened.remote.messages.size() == 1; }));
+  const std::string text = "hello, world";
+  const rtc::binary expected(reinterpret_cast<const std::byte*>(text.data()),
+                             reinterpret_cast<const std::byte*>(text.data()) + text.size());
+  std::lock_guard lock(pair.signal.mutex());
+  EXPECT_EQ(opened.remote.messages[0], rtc::message_variant(expected));
+}
+
+// A self-signed P-256 certificate, valid until 2126, and its key.
+constexpr const char* kCertificatePem =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBfjCCASOgAwIBAgIUIUCUUlmciMPxaHDvoU6bYC7XUUAwCgYIKoZIzj0EAwIw\n"
+    "EzERMA8GA1UEAwwIcnRjLXRlc3QwIBcNMjYxMjI3MTczNjEwWhgPMjEyNjEyMDMx\n"
+    "NzM2MTBaMBMxETAPBgNVBAMMCHJ0Yy10ZXN0MFkwEwYHKoZIzj0CAQYIKoZIzj0D\n"
+    "AQcDQgAEm64JXF2PTQ5mQWB4Ub0LaazTHmCaUjQrSEqHkfH/X/jcate2QvTYzn/n\n"
+    "SOH6aqXa4V5MooC/b1z2f814iVpq+KNTMFEwHQYDVR0OBBYEFGtR9n1d8ZpbRwUT\n"
+    "oOOsX59JvP/VMB8GA1UdIwQYMBaAFGtR9n1d8ZpbRwUToOOsX59JvP/VMA8GA1Ud\n"
+    "EwEB/wQFMAMBAf8wCgYIKoZIzj0EAwIDSQAwRgIhALvaTkBzkBCbiVnMX4AVk7bw\n"
+    "+V3BQmkAPuXg5P4V6lrcAiEAr6rF2ft6Gp5OX2WETbt0lm58IrfIa65kYHcrngZ8\n"
+    "wFY=\n"
+    "-----END CERTIFICATE-----\n";
+constexpr const char* kKeyPem =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg9xxBTZwi4rZbwC/+\n"
+    "1FWLgwj/C0Uvq8bW38yYj4Law3ChRANCAASbrglcXY9NDmZBYHhRvQtprNMeYJpS\n"
+    "NCtISoeR8f9f+Nxq17ZC9NjOf+dI4fpqpdrhXkyigL9vXPZ/zXiJWmr4\n"
+    "-----END PRIVATE KEY-----\n";
+constexpr const char* kCertificateFingerprint =
+    "A4:7E:28:5A:71:DE:7E:D0:28:5F:F0:0F:35:AA:6C:D6:C9:B2:82:EF:47:96:67:A3:52:A6:96:6F:6A:41:3A:"
+    "50";
+
+TEST(PeerConnection, CertificateAndKeyComeFromPemFilesOrPemText) {
+  ScopedTmpdir dir;
+  const std::string certPath = dir.Path() + "/cert.pem", keyPath = dir.Path() + "/key.pem";
+  std::ofstream(certPath) << kCertificatePem;
+  std::ofstream(keyPath) << kKeyPem;
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "PEM text" : "PEM files");
+    rtc::Configuration config;
+    config.certificatePemFile = text ? kCertificatePem : certPath;
+    config.keyPemFile = text ? kKeyPem : keyPath;
+    UnansweredOffer offer(config);
+    EXPECT_NE(std::string(*offer.description)
+                  .find(std::string("a=fingerprint:sha-256 ") + kCertificateFingerprint),
+              std::string::npos);
+  }
+}
+
+TEST(PeerConnection, SelectedCandidatePairIsTheOneConnected) {
+  rtc::Candidate local, remote;
+  EXPECT_FALSE(rtc::PeerConnection().getSelectedCandidatePair(&local, &remote));
+
+  OpenedChannel opened;
+  PeerPair pair;
+  ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
+  ASSERT_TRUE(pair.offerer->getSelectedCandidatePair(&local, &remote));
+  ASSERT_TRUE(pair.offerer->localAddress() && pair.offerer->remoteAddress());
+  // "IP:PORT" of each end is the address and port of its candidate.
+  const auto spaced = [](std::string address) {
+    return " " + address.replace(address.rfind(':'), 1, " ") + " ";
+  };
+  EXPECT_NE(local.candidate().find(spaced(*pair.offerer->localAddress())), std::string::npos)
+      << local.candidate();
+  EXPECT_NE(remote.candidate().find(spaced(*pair.offerer->remoteAddress())), std::string::npos)
+      << remote.candidate();
+  EXPECT_EQ(local.type(), rtc::Candidate::Type::Host);
 }

@@ -191,4 +191,14 @@ TEST(Description, ReadsAnyMaxMessageSizeTheSizeTypeHolds) {
   }
 }
 
+// Code written for libdatachannel selects its media and WebSocket parts with these.
+TEST(FeatureMacros, MediaOnWebSocketOff) {
+#if defined(RTC_ENABLE_MEDIA) && defined(RTC_ENABLE_WEBSOCKET)
+  EXPECT_EQ(RTC_ENABLE_MEDIA, 1);
+  EXPECT_EQ(RTC_ENABLE_WEBSOCKET, 0);
+#else
+  FAIL() << "RTC_ENABLE_MEDIA or RTC_ENABLE_WEBSOCKET is not defined";
+#endif
+}
+
 }  // namespace
