@@ -87,10 +87,11 @@ struct MediaPeers : testing::Test {
   std::shared_ptr<rtc::Track> video, audio;
   std::map<std::string, std::shared_ptr<rtc::Track>> remoteTracks;
   std::map<std::string, std::vector<binary>> received;  // by mid, in arrival order
-  int opened = 0;
+  int opened = 0, remoteOpened = 0;                     // tracks open on each side
 
   void SetUp() override {
     pair.answerer->onTrack([this](std::shared_ptr<rtc::Track> track) {
+      track->onOpen([this] { pair.signal.update([&] { ++remoteOpened; }); });
       track->onMessage(
           [this, mid = track->mid()](binary data) {
             pair.signal.update([&] { received[mid].push_back(std::move(data)); });
@@ -119,7 +120,8 @@ struct MediaPeers : testing::Test {
       (*track)->onOpen([this] { pair.signal.update([&] { ++opened; }); });
     pair.offerer->setLocalDescription();
     ASSERT_TRUE(pair.WaitConnected());
-    ASSERT_TRUE(pair.signal.waitFor([&] { return opened == 2 && remoteTracks.size() == 2; }));
+    ASSERT_TRUE(pair.signal.waitFor(
+        [&] { return opened == 2 && remoteOpened == 2 && remoteTracks.size() == 2; }));
   }
 
   size_t ReceivedRtp(const std::string& mid) {

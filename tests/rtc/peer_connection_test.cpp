@@ -163,7 +163,7 @@ TEST(PeerConnection, CertificateThatDoesNotMatchTheFingerprintFailsTheConnection
   SendOfferWithAnotherFingerprint(pair);
   auto channel = pair.offerer->createDataChannel("x");
   // The answerer refuses the certificate during the handshake.
-  ASSERT_TRUE(pair.signal.waitFor([&] { return pair.answererState == State::Failed; }));
+  ASSERT_TRUE(pair.signal.waitFor([&] { return pair.answererFailed; }));
   EXPECT_FALSE(channel->isOpen());
 }
 
