@@ -103,6 +103,23 @@ TEST(PeerConnection, CertificateThatDoesNotMatchTheFingerprintFailsBothSides) {
       [&] { return pair.answererState == State::Failed && pair.offererState == State::Failed; }));
 }
 
+// Renegotiation is not offered: asking for it fails at once and clearly, and the connection goes on.
+TEST(PeerConnection, RenegotiationIsRefusedAndTheConnectionGoesOn) {
+  OpenedChannel opened;
+  PeerPair pair;
+  ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
+  auto track = pair.offerer->addTrack(rtc::Description::Video("video"));
+  try {
+    pair.offerer->setLocalDescription();
+    ADD_FAILURE() << "renegotiated";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "Renegotiation is not supported");
+  }
+  opened.local.channel->send(std::string("still up"));
+  ASSERT_TRUE(pair.signal.waitFor([&] { return opened.remote.messages.size() == 1; }));
+  EXPECT_EQ(pair.offerer->state(), State::Connected);
+}
+
 TEST(PeerConnection, NoThreadOfTheLayerRemainsWhenEveryPeerIsGone) {
   // The thread sanitizer's runtime starts a helper thread with the process's first new thread;
   // let it exist before counting.
