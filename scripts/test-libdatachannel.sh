@@ -19,11 +19,11 @@ fi
 source=$(cd "$source" && pwd)
 
 bash scripts/setup.sh
-if [ -f tests/e2e/package.json ] && [ ! -d tests/e2e/node_modules ]; then
+if [ -f tests/e2e/package.json ]; then
   (cd tests/e2e && npm ci --no-audit --no-fund --silent)
 fi
 
-stamp="$source $(cat "$source/CMakeLists.txt" | cksum)"
+stamp="$source $(cksum <"$source/CMakeLists.txt")"
 if [ "$(cat "$prefix/.source" 2>/dev/null)" != "$stamp" ]; then
   rm -rf "$prefix" "$reference_build"
   cmake -S "$source" -B "$reference_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
