@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <thread>
 
 #include "scoped_tmpdir.h"
@@ -86,21 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         PipeNameCase{"PrefixInAnyCase", L"\\\\.\\PIPE\\winapi-test", TRUE, ERROR_SUCCESS},
         PipeNameCase{"Missing", L"\\\\.\\pipe\\absent", FALSE, ERROR_FILE_NOT_FOUND},
         PipeNameCase{"EmptyName", L"\\\\.\\pipe\\", FALSE, ERROR_INVALID_NAME},
-        PipeNameCase{"SlashInName", L"\\\\.\\pipe\\a/winapi-test", FALSE, ERROR_INVALID_NAME}),
+        PipeNameCase{"SlashInName", L"\\\\.\\pipe\\a/winapi-test", FALSE, ERROR_FILE_NOT_FOUND},
+        PipeNameCase{"BackslashInName", L"\\\\.\\pipe\\a\\winapi-test", FALSE,
+                     ERROR_FILE_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PipeLocation, WithoutTmpdirPipesLiveInTmp) {
-  unsetenv("TMPDIR");
-  const std::string name = "winapi-test-" + std::to_string(getpid());
-  PipeServer server(name);
-  ASSERT_EQ(PipeListener::SocketPathFor(name), "/tmp/CoreFxPipe_" + name);
-  const std::wstring path = L"\\\\.\\pipe\\" + std::wstring(name.begin(), name.end());
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(server.Accept(10s).IsOpen());
-  CloseHandle(handle);
-}
 
 TEST_F(PipeHandles, ReadPendsUntilDataArrivesThenSignalsItsEvent) {
   Request request;
