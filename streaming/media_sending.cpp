@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "media_sending.h"
 #include "webrtc_session.h"
 
 namespace vistrel {
@@ -21,21 +22,10 @@ VideoSendTarget CopyVideoTarget(WebRtcSession& session) {
   return {session.videoTrack, session.videoRtpConfig, session.videoSrReporter};
 }
 
-uint32_t RtpTimestamp(const rtc::RtpPacketizationConfig& config, int64_t timestampUs) {
-  return config.secondsToTimestamp(double(timestampUs) / 1000000.0);
-}
-
-// Stamps the frame, asks for a sender report once a second of media time, and sends a copy of the
-// bytes as one message. Returns the time stamp without its start offset.
+// Sends a copy of the bytes as one message, stamped. Returns the time stamp without its offset.
 uint32_t SendVideoMessage(const VideoSendTarget& target, const uint8_t* data, int32_t size,
                           int64_t timestampUs) {
-  rtc::RtpPacketizationConfig& config = *target.config;
-  const uint32_t rtp = RtpTimestamp(config, timestampUs);
-  config.timestamp = config.startTimestamp + rtp;
-  if (target.reporter && config.timestampToSeconds(
-                             config.timestamp - target.reporter->lastReportedTimestamp()) > 1.0) {
-    target.reporter->setNeedsToReport();
-  }
+  const uint32_t rtp = StampVideoFrame(*target.config, target.reporter.get(), timestampUs);
   const auto* bytes = reinterpret_cast<const std::byte*>(data);
   target.track->send(rtc::binary(bytes, bytes + (size > 0 ? size : 0)));
   return rtp;
@@ -44,6 +34,21 @@ uint32_t SendVideoMessage(const VideoSendTarget& target, const uint8_t* data, in
 bool Thinned(int64_t n, int64_t every) { return n <= 10 || n % every == 0; }
 
 }  // namespace
+
+uint32_t RtpTimestamp(const rtc::RtpPacketizationConfig& config, int64_t timestampUs) {
+  return config.secondsToTimestamp(double(timestampUs) / 1000000.0);
+}
+
+uint32_t StampVideoFrame(rtc::RtpPacketizationConfig& config, rtc::RtcpSrReporter* reporter,
+                         int64_t timestampUs) {
+  const uint32_t rtp = RtpTimestamp(config, timestampUs);
+  config.timestamp = config.startTimestamp + rtp;
+  if (reporter != nullptr &&
+      config.timestampToSeconds(config.timestamp - reporter->lastReportedTimestamp()) > 1.0) {
+    reporter->setNeedsToReport();
+  }
+  return rtp;
+}
 
 void WebRtcSession::SendH264NalUnit(const uint8_t* data, int32_t size, int64_t timestampUs,
                                     bool keyframe) {
