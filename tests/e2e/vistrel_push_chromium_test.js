@@ -69,6 +69,13 @@ async function videoScenario(host, page, codec) {
   await host.command('push 1280 720 30');
   const codecState = await getJson(host.base, '/codec', { codec });
   assert.strictEqual(codecState.active, codec);
+  // The selection made a fresh encoder; the next pushed frame initialises it and tells the session
+  // which codec the next offer is to announce.
+  let debug = {};
+  for (const deadline = Date.now() + 10000; !debug.encoderInitialized && Date.now() < deadline;) {
+    debug = await getJson(host.base, '/debug/encoder');
+  }
+  assert.ok(debug.encoderInitialized, 'a pushed frame initialised the new encoder');
   const logFrom = host.log.length;
   const sdp = await page.evaluate(connectInPage);
   assert.ok(sdp.includes(codec === 'vp8' ? 'VP8/90000' : 'H264/90000'), 'offer announces the codec');
@@ -82,7 +89,11 @@ async function videoScenario(host, page, codec) {
   await host.command('push 1024 768 30');
   decoded = await expectPictureOfSize(page, 1024, 768, codec, decoded);
 
-  const debug = await getJson(host.base, '/debug/encoder');
+  // Offers that replace the connection while frames are being sent: the last one gets the picture.
+  for (let i = 0; i < 3; ++i) await page.evaluate(connectInPage);
+  await expectPictureOfSize(page, 1024, 768, codec, 0);
+
+  debug = await getJson(host.base, '/debug/encoder');
   console.log(`${codec} encoder: ${JSON.stringify(debug)}`);
   assert.strictEqual(debug.encoderInitialized, true);
   assert.strictEqual(debug.encoderSize, '1024x768');

@@ -5,7 +5,11 @@
 //   push <width> <height> <fps>   push frames of that size and rate from now on ("push 0 0 0" stops)
 //   tone                          system audio, a 440 Hz tone in 10 ms packets of 44.1 kHz mono, fed
 //                                 to the controller's audio callback (built with VISTREL_HOST_INTERNAL)
-//   stats                         "stats pushed=<frames> accepted=<true results> rss=<KiB>"
+//   encode <vp8|h264> <width> <height> <fps> <frames>
+//                                 the encoder alone on the same pictures, outside the server:
+//                                 "encode frames=<encoded> ns=<time inside Encode>" (internal build)
+//   stats                         "stats pushed=<frames> accepted=<true results>
+//                                 pushNs=<time inside VSL_PushFrame> rss=<KiB>"
 //   quit                          answered by "bye", then the server stops
 //
 // Built twice: against libVistrel.so loaded by name, as the managed side loads it, and linked with
@@ -22,11 +26,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "stamped_picture.h"
 #include "Vistrel.h"
 
 #ifdef VISTREL_HOST_INTERNAL
+#include "frame_policy.h"
+#include "media/media_factories.h"
 #include "stream_controller.h"
 #else
 #include "loaded_library.h"
@@ -66,6 +73,17 @@ long ResidentKiB() {
   return 0;
 }
 
+// A second of moving pictures, painted once per size, so that a push costs the host only the stamp.
+// A stride wider than the row, as a host's render target may have.
+std::vector<StampedPicture> Painted(int width, int height) {
+  std::vector<StampedPicture> pictures;
+  for (uint32_t i = 0; i < 30; ++i) {
+    pictures.emplace_back(width, height, width * 4 + 64);
+    pictures.back().Paint(i);
+  }
+  return pictures;
+}
+
 class Pusher {
  public:
   explicit Pusher(Exports exports) : exports(exports), thread([this] { Run(); }) {}
@@ -86,6 +104,7 @@ class Pusher {
 
   std::atomic<long> pushed{0};
   std::atomic<long> accepted{0};
+  std::atomic<int64_t> pushNs{0};  // time spent inside VSL_PushFrame
 
  private:
   struct Format {
@@ -93,7 +112,7 @@ class Pusher {
   };
 
   void Run() {
-    std::unique_ptr<StampedPicture> picture;
+    std::vector<StampedPicture> pictures;
     Clock::time_point next = Clock::now();
     uint32_t counter = 0;
     std::unique_lock lock(mutex);
@@ -105,11 +124,16 @@ class Pusher {
       }
       const Format now = format;
       lock.unlock();
-      // A stride wider than the row, as a host's render target may have.
-      if (!picture || picture->width() != now.width || picture->height() != now.height)
-        picture = std::make_unique<StampedPicture>(now.width, now.height, now.width * 4 + 64);
-      picture->Paint(++counter, WallClockMs());
+      if (pictures.empty() || pictures[0].width() != now.width ||
+          pictures[0].height() != now.height) {
+        pictures = Painted(now.width, now.height);
+      }
+      StampedPicture* picture = &pictures[counter % pictures.size()];
+      picture->Stamp(++counter, WallClockMs());
+      const Clock::time_point pushStart = Clock::now();
       const bool ok = exports.pushFrame(picture->data(), now.width, now.height, picture->stride());
+      pushNs +=
+          std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - pushStart).count();
       ++pushed;
       if (ok) ++accepted;
       next += std::chrono::microseconds(1000000 / now.fps);
@@ -159,6 +183,33 @@ class Tone {
   std::atomic<bool> quitting{false};
   std::thread thread;
 };
+
+// The encoder the server would pick, at the bitrate it would choose, on the pictures the pusher
+// makes, timed around Encode only.
+std::string EncodeAlone(const std::string& codec, int width, int height, int fps, int frames) {
+  std::unique_ptr<vistrel::IVideoEncoder> encoder =
+      codec == "vp8" ? vistrel::CreateVp8SoftwareEncoder() : vistrel::CreateWinVideoEncoder();
+  long encoded = 0;
+  const auto count = [&encoded](const vistrel::EncodedFrame&) { ++encoded; };
+  if (codec == "vp8") {
+    vistrel::SetVp8EncoderFrameCallback(encoder.get(), count);
+  } else {
+    vistrel::SetWinVideoEncoderFrameCallback(encoder.get(), count);
+  }
+  if (!encoder->Initialize(width, height, fps, vistrel::BitrateKbpsFor(width, height, fps, 4000)))
+    return "encode failed";
+  std::vector<StampedPicture> pictures = Painted(width, height);
+  int64_t ns = 0;
+  for (int i = 0; i < frames; ++i) {
+    StampedPicture& picture = pictures[size_t(i) % pictures.size()];
+    picture.Stamp(uint32_t(i + 1), WallClockMs());
+    const Clock::time_point start = Clock::now();
+    encoder->Encode(picture.data(), picture.stride(), width, height, i * 1000000LL / fps, i < 2);
+    ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+  }
+  encoder->Shutdown();
+  return "encode frames=" + std::to_string(encoded) + " ns=" + std::to_string(ns);
+}
 #endif
 
 }  // namespace
@@ -186,13 +237,18 @@ int main() {
         pusher.Set(width, height, fps);
         std::cout << "ok push" << std::endl;
 #ifdef VISTREL_HOST_INTERNAL
+      } else if (command == "encode") {
+        std::string codec;
+        int width = 0, height = 0, fps = 0, frames = 0;
+        words >> codec >> width >> height >> fps >> frames;
+        std::cout << EncodeAlone(codec, width, height, fps, frames) << std::endl;
       } else if (command == "tone") {
         if (!tone) tone = std::make_unique<Tone>();
         std::cout << "ok tone" << std::endl;
 #endif
       } else if (command == "stats") {
         std::cout << "stats pushed=" << pusher.pushed << " accepted=" << pusher.accepted
-                  << " rss=" << ResidentKiB() << std::endl;
+                  << " pushNs=" << pusher.pushNs << " rss=" << ResidentKiB() << std::endl;
       } else if (command == "quit") {
         std::cout << "bye" << std::endl;
         break;

@@ -27,7 +27,9 @@ class StampedPicture {
   StampedPicture(int width, int height, int stride)
       : width_(width), height_(height), stride_(stride), pixels_(size_t(stride) * height) {}
 
-  void Paint(uint32_t counter, uint32_t timeMs) {
+  // Frame counter's background, which moves from frame to frame, and the patches. The strip of
+  // blocks is left to Stamp, which covers it whole.
+  void Paint(uint32_t counter) {
     for (int y = 0; y < height_; ++y) {
       uint8_t* row = pixels_.data() + size_t(y) * stride_;
       for (int x = 0; x < width_; ++x) {
@@ -42,6 +44,10 @@ class StampedPicture {
       const int cx = (2 * k + 1) * width_ / 8;
       Fill(cx - side / 2, height_ / 2 - side / 2, side, side, Patches[k]);
     }
+  }
+
+  // The blocks, last, so that the time they carry is that of the push that follows.
+  void Stamp(uint32_t counter, uint32_t timeMs) {
     const uint64_t bits = uint64_t(counter & 0xFFFF) << TimeBits | (timeMs & 0xFFFFFF);
     for (int i = 0; i < Blocks; ++i) {
       const bool set = (bits >> (Blocks - 1 - i)) & 1;
