@@ -14,7 +14,8 @@
 const path = require('path');
 const e2e = path.join(__dirname, '..', '..', 'tests', 'e2e');
 const { launchBrowser } = require(path.join(e2e, 'chromium'));
-const { startHost, openPage, connectInPage, inboundInPage } = require(path.join(e2e, 'vistrel_page'));
+const { startHost, selectCodec, openPage, connectInPage, inboundInPage } =
+  require(path.join(e2e, 'vistrel_page'));
 
 const CONFIGS = [
   { codec: 'vp8', width: 1280, height: 720, fps: 60 },
@@ -33,8 +34,9 @@ async function measurePresented([which, ms]) {
   const latencies = [];
   const counters = new Set();
   let running = true;
-  setTimeout(() => { running = false; }, ms);
   await new Promise((resolve) => {
+    // Ends on time even when no frame is presented at all.
+    setTimeout(() => { running = false; resolve(); }, ms);
     const onFrame = (now) => {
       if (!running) return resolve();
       const w = video.videoWidth;
@@ -120,10 +122,20 @@ async function startReference({ codec, width, height, fps, kbps }) {
 async function referenceStats() {
   const result = { painted: window.reference.painted() };
   (await window.reference.b.getStats()).forEach((s) => {
-    if (s.type === 'inbound-rtp' && s.kind === 'video') result.framesDecoded = s.framesDecoded;
+    if (s.type === 'inbound-rtp' && s.kind === 'video') Object.assign(result, s);
   });
   return result;
 }
+
+// Where the receiver spends its time, per frame, between two readings of inbound-rtp: in the jitter
+// buffer and in the decoder, in milliseconds.
+const receiverMs = (before, after) => ({
+  jitterBuffer: 1000 * (after.jitterBufferDelay - before.jitterBufferDelay) /
+    (after.jitterBufferEmittedCount - before.jitterBufferEmittedCount),
+  decode: 1000 * (after.totalDecodeTime - before.totalDecodeTime) /
+    (after.framesDecoded - before.framesDecoded),
+});
+const receiverText = (r) => `jitter buffer ${r.jitterBuffer.toFixed(1)} ms, decode ${r.decode.toFixed(1)} ms`;
 
 function stopReference() {
   clearInterval(window.reference.timer);
@@ -145,8 +157,8 @@ async function hostStats(host) {
 }
 
 async function pushedRun(host, page, config) {
-  await fetch(`${host.base}/codec`, { method: 'POST', body: JSON.stringify({ codec: config.codec }) });
   await host.command(`push ${config.width} ${config.height} ${config.fps}`);
+  await selectCodec(host, config.codec);
   await page.evaluate(connectInPage);
   await page.evaluate(measurePresented, ['pushed', 2000]);  // settle
   const before = { host: await hostStats(host), page: (await page.evaluate(inboundInPage)).video };
@@ -158,7 +170,7 @@ async function pushedRun(host, page, config) {
     pushed, pushRate: pushed / SECONDS,
     decodedRatio: (after.page.framesDecoded - before.page.framesDecoded) / pushed,
     pushMs: (after.host.pushNs - before.host.pushNs) / pushed / 1e6,
-    latency: summary(measured.latencies),
+    latency: summary(measured.latencies), receiver: receiverMs(before.page, after.page),
   };
 }
 
@@ -172,7 +184,7 @@ async function referenceRun(page, config, kbps) {
   const painted = after.painted - before.painted;
   return {
     painted, decodedRatio: (after.framesDecoded - before.framesDecoded) / painted,
-    latency: summary(measured.latencies),
+    latency: summary(measured.latencies), receiver: receiverMs(before, after),
   };
 }
 
@@ -187,22 +199,24 @@ async function main() {
         `encode ${config.codec} ${config.width} ${config.height} ${config.fps} ${config.fps * 5}`);
       const encodeMs = Number(/ns=(\d+)/.exec(alone)[1]) / (config.fps * 5) / 1e6;
       const ours = await pushedRun(host, page, config);
+      // The bitrate the server picks for pushed frames, which come without a capture start's rate.
       const kbps = Math.min(10000, Math.max(4000,
-        Math.trunc(config.width * config.height * config.fps * 0.1 / 1000)));
+        Math.trunc(config.width * config.height * 15 * 0.1 / 1000)));
       const reference = await referenceRun(page, config, kbps);
       console.log(`${name}: pushed ${ours.pushed} (${ours.pushRate.toFixed(1)}/s), decoded/pushed ` +
         `${ours.decodedRatio.toFixed(3)}, push-to-present median ${ours.latency.median} ms p95 ` +
         `${ours.latency.p95} ms; VSL_PushFrame ${ours.pushMs.toFixed(2)} ms, encoder alone ` +
-        `${encodeMs.toFixed(2)} ms (ratio ${(ours.pushMs / encodeMs).toFixed(2)})`);
+        `${encodeMs.toFixed(2)} ms (ratio ${(ours.pushMs / encodeMs).toFixed(2)}); ` +
+        receiverText(ours.receiver));
       console.log(`${name} reference (Chromium canvas -> RTCPeerConnection): decoded/painted ` +
         `${reference.decodedRatio.toFixed(3)}, median ${reference.latency.median} ms p95 ` +
         `${reference.latency.p95} ms; median ratio ours/reference ` +
-        `${(ours.latency.median / reference.latency.median).toFixed(2)}`);
+        `${(ours.latency.median / reference.latency.median).toFixed(2)}; ${receiverText(reference.receiver)}`);
     }
 
     // Memory: a 60 s 1080p stream, then 20 reconnects.
-    await fetch(`${host.base}/codec`, { method: 'POST', body: JSON.stringify({ codec: 'vp8' }) });
     await host.command('push 1920 1080 30');
+    await selectCodec(host, 'vp8');
     await page.evaluate(connectInPage);
     await new Promise((r) => setTimeout(r, 10000));
     const at10 = (await hostStats(host)).rss;

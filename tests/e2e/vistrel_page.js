@@ -38,6 +38,19 @@ function startHost(binary) {
   });
 }
 
+// POST /codec, then waits until a pushed frame has initialised the fresh encoder that the selection
+// made: that frame tells the session which codec the next offer announces. Returns the codec state.
+async function selectCodec(host, codec) {
+  const post = await fetch(`${host.base}/codec`, { method: 'POST', body: JSON.stringify({ codec }) });
+  const state = await post.json();
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const debug = await (await fetch(`${host.base}/debug/encoder`)).json();
+    if (debug.encoderInitialized || Date.now() > deadline) return { ...state, initialized: debug.encoderInitialized };
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 // A page whose origin is the server's, so that the page's requests are plain same-origin ones.
 async function openPage(browser, base) {
   const page = await browser.newPage();
@@ -108,6 +121,8 @@ async function inboundInPage() {
       framesDecoded: s.framesDecoded, keyFramesDecoded: s.keyFramesDecoded,
       frameWidth: s.frameWidth, frameHeight: s.frameHeight, pliCount: s.pliCount,
       totalAudioEnergy: s.totalAudioEnergy, packetsReceived: s.packetsReceived,
+      jitterBufferDelay: s.jitterBufferDelay, jitterBufferEmittedCount: s.jitterBufferEmittedCount,
+      totalDecodeTime: s.totalDecodeTime,
       codec: s.codecId && stats.get(s.codecId) ? stats.get(s.codecId).mimeType : undefined,
     };
   });
@@ -126,4 +141,4 @@ async function waitInPage(page, fn, check, ms) {
   }
 }
 
-module.exports = { startHost, openPage, connectInPage, inboundInPage, waitInPage };
+module.exports = { startHost, selectCodec, openPage, connectInPage, inboundInPage, waitInPage };

@@ -6,7 +6,7 @@
 'use strict';
 const assert = require('assert');
 const { launchBrowser } = require('./chromium');
-const { startHost, openPage, connectInPage, inboundInPage, waitInPage } = require('./vistrel_page');
+const { startHost, selectCodec, openPage, connectInPage, inboundInPage, waitInPage } = require('./vistrel_page');
 
 // The patches of tests/support/stamped_picture.h: centre and colour.
 const PATCHES = [[220, 40, 40], [40, 200, 60], [40, 60, 220], [240, 240, 240]];
@@ -59,23 +59,15 @@ async function waitFor(fn, ms) {
   }
 }
 
-async function getJson(base, path, body) {
-  const response = await fetch(`${base}${path}`, body === undefined ? {} :
-    { method: 'POST', body: JSON.stringify(body) });
-  return response.json();
+async function getJson(base, path) {
+  return (await fetch(`${base}${path}`)).json();
 }
 
 async function videoScenario(host, page, codec) {
   await host.command('push 1280 720 30');
-  const codecState = await getJson(host.base, '/codec', { codec });
+  const codecState = await selectCodec(host, codec);
   assert.strictEqual(codecState.active, codec);
-  // The selection made a fresh encoder; the next pushed frame initialises it and tells the session
-  // which codec the next offer is to announce.
-  let debug = {};
-  for (const deadline = Date.now() + 10000; !debug.encoderInitialized && Date.now() < deadline;) {
-    debug = await getJson(host.base, '/debug/encoder');
-  }
-  assert.ok(debug.encoderInitialized, 'a pushed frame initialised the new encoder');
+  assert.ok(codecState.initialized, 'a pushed frame initialised the new encoder');
   const logFrom = host.log.length;
   const sdp = await page.evaluate(connectInPage);
   assert.ok(sdp.includes(codec === 'vp8' ? 'VP8/90000' : 'H264/90000'), 'offer announces the codec');
@@ -93,7 +85,7 @@ async function videoScenario(host, page, codec) {
   for (let i = 0; i < 3; ++i) await page.evaluate(connectInPage);
   await expectPictureOfSize(page, 1024, 768, codec, 0);
 
-  debug = await getJson(host.base, '/debug/encoder');
+  const debug = await getJson(host.base, '/debug/encoder');
   console.log(`${codec} encoder: ${JSON.stringify(debug)}`);
   assert.strictEqual(debug.encoderInitialized, true);
   assert.strictEqual(debug.encoderSize, '1024x768');

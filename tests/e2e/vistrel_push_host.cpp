@@ -6,7 +6,8 @@
 //   tone                          system audio, a 440 Hz tone in 10 ms packets of 44.1 kHz mono, fed
 //                                 to the controller's audio callback (built with VISTREL_HOST_INTERNAL)
 //   encode <vp8|h264> <width> <height> <fps> <frames>
-//                                 the encoder alone on the same pictures, outside the server:
+//                                 the encoder alone on the same pictures at the same rate, set up
+//                                 as the server sets it up for pushed frames, outside the server:
 //                                 "encode frames=<encoded> ns=<time inside Encode>" (internal build)
 //   stats                         "stats pushed=<frames> accepted=<true results>
 //                                 pushNs=<time inside VSL_PushFrame> rss=<KiB>"
@@ -184,8 +185,8 @@ class Tone {
   std::thread thread;
 };
 
-// The encoder the server would pick, at the bitrate it would choose, on the pictures the pusher
-// makes, timed around Encode only.
+// The encoder the server would pick, set up as the server sets it up for pushed frames, on the
+// pictures the pusher makes, stamped at fps a second, timed around Encode only.
 std::string EncodeAlone(const std::string& codec, int width, int height, int fps, int frames) {
   std::unique_ptr<vistrel::IVideoEncoder> encoder =
       codec == "vp8" ? vistrel::CreateVp8SoftwareEncoder() : vistrel::CreateWinVideoEncoder();
@@ -196,7 +197,9 @@ std::string EncodeAlone(const std::string& codec, int width, int height, int fps
   } else {
     vistrel::SetWinVideoEncoderFrameCallback(encoder.get(), count);
   }
-  if (!encoder->Initialize(width, height, fps, vistrel::BitrateKbpsFor(width, height, fps, 4000)))
+  // Pushed frames without a capture start run the encoder at the rate and bitrate of fps 0.
+  if (!encoder->Initialize(width, height, vistrel::EffectiveFps(0),
+                           vistrel::BitrateKbpsFor(width, height, 0, 4000)))
     return "encode failed";
   std::vector<StampedPicture> pictures = Painted(width, height);
   int64_t ns = 0;
