@@ -22,4 +22,5 @@ function(add_exported_library target)
   add_test(NAME ${target}.exports
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DHEADER=${ARG_HEADER}
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckExports.cmake)
+  set_tests_properties(${target}.exports PROPERTIES LABELS ${target})
 endfunction()

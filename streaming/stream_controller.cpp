@@ -9,13 +9,23 @@
 namespace vistrel {
 
 StreamController& StreamController::Instance() {
-  static StreamController controller;
-  return controller;
+  // At unload everything is stopped; the object itself is freed only when no listener left behind
+  // by a stop can still reach it through a control callback (the library then stays loaded).
+  static struct Holder {
+    StreamController* controller = new StreamController;
+    ~Holder() {
+      controller->StopEverything();
+      if (!ControlHttpServer::LeftListenersRunning()) delete controller;
+    }
+  } holder;
+  return *holder.controller;
 }
+
+StreamController::~StreamController() { StopEverything(); }
 
 // Whatever the host left running: the HTTP server first, so that no control callback runs any more,
 // then the capture threads, then what they fed. Nothing is posted to the host and nothing is logged.
-StreamController::~StreamController() {
+void StreamController::StopEverything() {
   http.Stop();
   {
     std::lock_guard captureControl(captureControlMutex);

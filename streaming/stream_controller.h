@@ -126,6 +126,7 @@ class StreamController {
 
   StreamController() = default;
   ~StreamController();
+  void StopEverything();  // at unload; a second call finds nothing left
 
   // The control callbacks, each filled by the module whose replies it gives; an empty member gets
   // its route's fixed reply. Every member holds only a pointer to this controller.

@@ -6,8 +6,6 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 TEST_F(CordaneTest, DequeueKeepsTheBufferContract) {
   auto client = Greeted(Start());
   client->SendFrame("abcdef");

@@ -131,7 +131,7 @@ TEST_P(ChannelBetweenPeers, ClosingOnePeerClosesItOnceAndTheOtherSideSeesItGo) {
   ASSERT_TRUE(pair.signal.waitFor([&] { return remaining->state() == State::Disconnected; }));
   EXPECT_EQ(opened.local.closed, 1);
   EXPECT_EQ(opened.remote.closed, 1);
-  EXPECT_THROW(closing->createDataChannel("after"), std::logic_error);
+  EXPECT_THROW(static_cast<void>(closing->createDataChannel("after")), std::logic_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenedOrClosedByEitherSide, ChannelBetweenPeers, ::testing::Bool(),

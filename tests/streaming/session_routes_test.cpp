@@ -1,13 +1,13 @@
 // The signalling routes against a real HTTP client, the session's offers as the library writes
 // them, and the refusals before and between offers. Runs in a network namespace of its own.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 
 #include "controller_access.h"
+#include "server_routes.h"
+#include "wait_until.h"
 #include "Vistrel.h"
 
 namespace vistrel {
@@ -17,30 +17,9 @@ using nlohmann::json;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-class SessionRoutes : public testing::Test {
+class SessionRoutes : public ServerRoutes {
  protected:
-  void SetUp() override {
-    port = VSL_StartServer(0);
-    ASSERT_GT(port, 0);
-  }
-  void TearDown() override { VSL_StopServer(); }
-
-  std::string Post(const char* path, const std::string& body) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Result res = client.Post(path, body, "application/json");
-    EXPECT_TRUE(res) << path;
-    if (!res) return "";
-    EXPECT_EQ(res->status, 200) << path;
-    return res->body;
-  }
-  std::string Get(const char* path) {
-    httplib::Client client("127.0.0.1", port);
-    httplib::Result res = client.Get(path);
-    EXPECT_TRUE(res) << path;
-    return res ? res->body : "";
-  }
-
-  int32_t port = 0;
+  void SetUp() override { Start(); }
 };
 
 TEST_F(SessionRoutes, BeforeAnyOfferAnswersAndCandidatesAreRefused) {
@@ -141,24 +120,23 @@ TEST_F(SessionRoutes, BetweenOfferAndConnectionTheRefusalsLeaveTheConnection) {
   // The connection is still there: a candidate reaches it (and the library's verdict comes back).
   const std::string reply = Post("/signaling/ice", R"({"candidate":"garbage","sdpMid":"video"})");
   EXPECT_NE(reply, R"({"error":"no active peer connection"})");
-  EXPECT_NO_THROW(json::parse(reply));
+  EXPECT_TRUE(json::accept(reply)) << reply;
 }
 
 TEST_F(SessionRoutes, LocalCandidatesAreHandedOutOnceAsEntries) {
-  json::parse(Post("/signaling/offer", ""));
-  json entries = json::array();
-  for (int i = 0; i < 100 && entries.empty(); ++i) {
+  ASSERT_TRUE(json::parse(Post("/signaling/offer", "")).contains("sdp"));
+  json entries;
+  ASSERT_TRUE(test_support::WaitUntil([&] {
     entries = json::parse(Get("/signaling/ice"));
-    if (entries.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_FALSE(entries.empty());
+    return !entries.empty();
+  }));
   for (const json& entry : entries) {
     EXPECT_EQ(entry.size(), 2u);
     EXPECT_EQ(entry.at("candidate").get<std::string>().rfind("a=candidate:", 0), 0u) << entry;
     EXPECT_EQ(entry.at("sdpMid"), "video") << entry;
   }
   // A new offer discards what the old connection gathered and was not fetched.
-  json::parse(Post("/signaling/offer", ""));
+  ASSERT_TRUE(json::parse(Post("/signaling/offer", "")).contains("sdp"));
   const json fresh = json::parse(Get("/signaling/ice"));
   for (const json& entry : fresh) EXPECT_NE(entries.front(), entry);
 }

@@ -75,7 +75,6 @@ private:
 	string mUfrag, mPwd;
 	std::vector<IceServer> mServers; // until gathering starts
 	bool mStunSet = false;
-	bool mFailedReported = false;
 	std::thread mThread;
 	std::mutex mStopMutex;
 	bool mStopped = false;
