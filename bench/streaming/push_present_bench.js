@@ -14,7 +14,8 @@
 const path = require('path');
 const e2e = path.join(__dirname, '..', '..', 'tests', 'e2e');
 const { launchBrowser } = require(path.join(e2e, 'chromium'));
-const { startHost, selectCodec, openPage, connectInPage, inboundInPage } =
+const { startHost, command, stopHost, connectToVistrel } = require(path.join(e2e, 'vistrel_host'));
+const { selectCodec, openPage, playInPage, inboundInPage, hostStats } =
   require(path.join(e2e, 'vistrel_page'));
 
 const CONFIGS = [
@@ -150,21 +151,20 @@ const percentile = (values, p) => {
 };
 const summary = (latencies) => ({ median: percentile(latencies, 0.5), p95: percentile(latencies, 0.95) });
 
-async function hostStats(host) {
-  const line = await host.command('stats');
-  const value = (k) => Number(new RegExp(`${k}=(\\d+)`).exec(line)[1]);
-  return { pushed: value('pushed'), pushNs: value('pushNs'), rss: value('rss') };
+async function connect(page) {
+  await page.evaluate(connectToVistrel);
+  await page.evaluate(playInPage);
 }
 
 async function pushedRun(host, page, config) {
-  await host.command(`push ${config.width} ${config.height} ${config.fps}`);
+  await command(host, `push ${config.width} ${config.height} ${config.fps}`);
   await selectCodec(host, config.codec);
-  await page.evaluate(connectInPage);
+  await connect(page);
   await page.evaluate(measurePresented, ['pushed', 2000]);  // settle
   const before = { host: await hostStats(host), page: (await page.evaluate(inboundInPage)).video };
   const measured = await page.evaluate(measurePresented, ['pushed', SECONDS * 1000]);
   const after = { host: await hostStats(host), page: (await page.evaluate(inboundInPage)).video };
-  await host.command('push 0 0 0');
+  await command(host, 'push 0 0 0');
   const pushed = after.host.pushed - before.host.pushed;
   return {
     pushed, pushRate: pushed / SECONDS,
@@ -192,10 +192,10 @@ async function main() {
   const host = await startHost(process.argv[2]);
   const { browser, close } = await launchBrowser();
   try {
-    const page = await openPage(browser, host.base);
+    const page = await openPage(browser, host);
     for (const config of CONFIGS) {
       const name = `${config.codec} ${config.width}x${config.height}@${config.fps}`;
-      const alone = await host.command(
+      const alone = await command(host, 
         `encode ${config.codec} ${config.width} ${config.height} ${config.fps} ${config.fps * 5}`);
       const encodeMs = Number(/ns=(\d+)/.exec(alone)[1]) / (config.fps * 5) / 1e6;
       const ours = await pushedRun(host, page, config);
@@ -215,9 +215,9 @@ async function main() {
     }
 
     // Memory: a 60 s 1080p stream, then 20 reconnects.
-    await host.command('push 1920 1080 30');
+    await command(host, 'push 1920 1080 30');
     await selectCodec(host, 'vp8');
-    await page.evaluate(connectInPage);
+    await connect(page);
     await new Promise((r) => setTimeout(r, 10000));
     const at10 = (await hostStats(host)).rss;
     await new Promise((r) => setTimeout(r, 50000));
@@ -226,16 +226,15 @@ async function main() {
       `(${(at60 - at10 >= 0 ? '+' : '')}${at60 - at10} KiB)`);
     const sizes = [];
     for (let i = 0; i < 22; ++i) {
-      await page.evaluate(connectInPage);
+      await connect(page);
       await new Promise((r) => setTimeout(r, 500));
       sizes.push((await hostStats(host)).rss);
     }
     console.log(`memory, 20 reconnects: resident ${sizes[1]} KiB after the 2nd, ${sizes[21]} KiB ` +
       `after the 22nd (${sizes[21] - sizes[1] >= 0 ? '+' : ''}${sizes[21] - sizes[1]} KiB)`);
-    await host.command('quit');
   } finally {
     await close();
-    host.child.kill();
+    await stopHost(host);
   }
 }
 

@@ -6,7 +6,8 @@
 'use strict';
 const assert = require('assert');
 const { launchBrowser } = require('./chromium');
-const { startHost, selectCodec, openPage, connectInPage, inboundInPage, waitInPage } = require('./vistrel_page');
+const { startHost, command, stopHost, waitFor, connectToVistrel } = require('./vistrel_host');
+const { selectCodec, openPage, playInPage, inboundInPage, waitInPage } = require('./vistrel_page');
 
 // The patches of tests/support/stamped_picture.h: centre and colour.
 const PATCHES = [[220, 40, 40], [40, 200, 60], [40, 60, 220], [240, 240, 240]];
@@ -50,13 +51,11 @@ async function expectPictureOfSize(page, width, height, codec, since) {
   return stats.video.framesDecoded;
 }
 
-async function waitFor(fn, ms) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = fn();
-    if (value || Date.now() > deadline) return value;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+// A new connection, the earlier ones closed, its media playing in the page.
+async function connect(page) {
+  const result = await page.evaluate(connectToVistrel);
+  await page.evaluate(playInPage);
+  return result;
 }
 
 async function getJson(base, path) {
@@ -64,25 +63,25 @@ async function getJson(base, path) {
 }
 
 async function videoScenario(host, page, codec) {
-  await host.command('push 1280 720 30');
+  await command(host, 'push 1280 720 30');
   const codecState = await selectCodec(host, codec);
   assert.strictEqual(codecState.active, codec);
   assert.ok(codecState.initialized, 'a pushed frame initialised the new encoder');
-  const logFrom = host.log.length;
-  const sdp = await page.evaluate(connectInPage);
+  const logFrom = host.stderr.length;
+  const { offerSdp: sdp } = await connect(page);
   assert.ok(sdp.includes(codec === 'vp8' ? 'VP8/90000' : 'H264/90000'), 'offer announces the codec');
   let decoded = await expectPictureOfSize(page, 1280, 720, codec, 0);
 
   // The first frame sent on the new connection is a key frame.
-  const sent = host.log.slice(logFrom).find((l) => /\[VSL-RTP\] (VP8 frame|Sent NAL) #/.test(l));
-  assert.ok(sent && / key=1,/.test(sent), `first frame sent: ${sent}\n` + host.log.slice(logFrom)
+  const sent = host.stderr.slice(logFrom).find((l) => /\[VSL-RTP\] (VP8 frame|Sent NAL) #/.test(l));
+  assert.ok(sent && / key=1,/.test(sent), `first frame sent: ${sent}\n` + host.stderr.slice(logFrom)
     .filter((l) => /^\[VSL-(RTP|WebRTC)\] (?!.*SDP)/.test(l)).slice(0, 30).join('\n'));
 
-  await host.command('push 1024 768 30');
+  await command(host, 'push 1024 768 30');
   decoded = await expectPictureOfSize(page, 1024, 768, codec, decoded);
 
   // Offers that replace the connection while frames are being sent: the last one gets the picture.
-  for (let i = 0; i < 3; ++i) await page.evaluate(connectInPage);
+  for (let i = 0; i < 3; ++i) await connect(page);
   await expectPictureOfSize(page, 1024, 768, codec, 0);
 
   const debug = await getJson(host.base, '/debug/encoder');
@@ -96,25 +95,26 @@ async function videoScenario(host, page, codec) {
   assert.ok(debug.captureFrames >= debug.encodeCalls && debug.encodeCalls >= debug.nalUnits);
   assert.strictEqual(debug.encodeFails, 0);
   // A statistics line a second, for the window's frames at the encoder's size.
-  const statsLine = await waitFor(() => host.log.slice(logFrom).find((l) =>
-    l.startsWith('[VSL-Stats] ') && l.endsWith(' size=1024x768')), 5000);
-  assert.ok(statsLine, 'a statistics line of the new size');
+  const isStatsLine = (l) => l.startsWith('[VSL-Stats] ') && l.endsWith(' size=1024x768');
+  await waitFor(host, 'a statistics line of the new size',
+    () => host.stderr.slice(logFrom).some(isStatsLine), 5000);
+  const statsLine = host.stderr.slice(logFrom).find(isStatsLine);
   assert.ok(/^\[VSL-Stats\] fps=\d+\.\d bitrate=\d+kbps keyframes=\d+ drops=0\(0\.0%\) /.test(statsLine),
     statsLine);
 }
 
 async function audioScenario(host, page) {
-  await host.command('push 640 480 30');
-  await host.command('tone');
-  const logFrom = host.log.length;
-  await page.evaluate(connectInPage);
+  await command(host, 'push 640 480 30');
+  await command(host, 'tone');
+  const logFrom = host.stderr.length;
+  await connect(page);
   const stats = await waitInPage(page, inboundInPage,
     (s) => s.audio && s.audio.totalAudioEnergy > 0.01 && s.audio.packetsReceived >= 100, 20000);
   console.log(`audio: ${JSON.stringify(stats.audio)}`);
   assert.strictEqual(stats.audio.codec, 'audio/opus');
   assert.ok(stats.audio.packetsReceived >= 100, 'audio packets');
   assert.ok(stats.audio.totalAudioEnergy > 0.01, 'audio energy');
-  assert.ok(host.log.slice(logFrom).includes(
+  assert.ok(host.stderr.slice(logFrom).includes(
     '[VSL-RTP] Audio Opus sent #1: 441 frames, 1 ch, 44100 Hz'), 'audio counter line');
 }
 
@@ -123,7 +123,7 @@ async function main() {
   const host = await startHost(binary);
   const { browser, close } = await launchBrowser();
   try {
-    const page = await openPage(browser, host.base);
+    const page = await openPage(browser, host);
     if (mode === 'audio') {
       await audioScenario(host, page);
       console.log('ok: captured audio plays as Opus');
@@ -133,10 +133,9 @@ async function main() {
         console.log(`ok: pushed frames decoded as ${codec}`);
       }
     }
-    await host.command('quit');
   } finally {
     await close();
-    host.child.kill();
+    await stopHost(host);
   }
 }
 

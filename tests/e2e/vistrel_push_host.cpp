@@ -1,6 +1,7 @@
 // Stands in for the editor host in the browser tests and benchmarks: starts the streaming server on
 // an ephemeral port, prints "port <n>", and pushes frames of a StampedPicture through VSL_PushFrame
-// at a steady rate. Commands, one a line on standard input, each answered by one line:
+// at a steady rate. Commands, one a line on standard input, each answered by one line; the server
+// stops when standard input ends:
 //
 //   push <width> <height> <fps>   push frames of that size and rate from now on ("push 0 0 0" stops)
 //   tone                          system audio, a 440 Hz tone in 10 ms packets of 44.1 kHz mono, fed
@@ -11,7 +12,6 @@
 //                                 "encode frames=<encoded> ns=<time inside Encode>" (internal build)
 //   stats                         "stats pushed=<frames> accepted=<true results>
 //                                 pushNs=<time inside VSL_PushFrame> rss=<KiB>"
-//   quit                          answered by "bye", then the server stops
 //
 // Built twice: against libVistrel.so loaded by name, as the managed side loads it, and linked with
 // the library's objects for what has no export yet.
@@ -252,9 +252,6 @@ int main() {
       } else if (command == "stats") {
         std::cout << "stats pushed=" << pusher.pushed << " accepted=" << pusher.accepted
                   << " pushNs=" << pusher.pushNs << " rss=" << ResidentKiB() << std::endl;
-      } else if (command == "quit") {
-        std::cout << "bye" << std::endl;
-        break;
       } else {
         std::cout << "unknown " << command << std::endl;
       }

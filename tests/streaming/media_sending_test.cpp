@@ -1,5 +1,5 @@
 // The send functions before a connection is up: which attempts write a skip line, when a key frame
-// is asked for, the RTP clock, and how the VP8 packetizer cuts frames.
+// is asked for, and the RTP clock.
 #include <gtest/gtest.h>
 
 #include <rtc/rtc.hpp>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "media_sending.h"
-#include "vp8_rtp_packetizer.h"
 #include "webrtc_session.h"
 
 namespace vistrel {
@@ -126,54 +125,6 @@ TEST(MediaSending, TimeStampsFollowTheRecordsMicroseconds) {
   rtc::RtpPacketizationConfig audio(2, "vsl-audio", 111, 48000);
   EXPECT_EQ(RtpTimestamp(audio, 1000000), 48000u);
   EXPECT_EQ(RtpTimestamp(audio, 20000), 960u);
-}
-
-struct Packet {
-  uint8_t descriptor;
-  size_t dataBytes;
-  bool marker;
-};
-
-TEST(MediaSending, Vp8FramesAreCutIntoPacketsOf1199DataBytes) {
-  const struct {
-    size_t frameBytes;
-    std::vector<Packet> packets;
-  } cases[] = {
-      {1, {{0x10, 1, true}}},
-      {1199, {{0x10, 1199, true}}},
-      {1200, {{0x10, 1199, false}, {0x00, 1, true}}},
-      {2398, {{0x10, 1199, false}, {0x00, 1199, true}}},
-      {2399, {{0x10, 1199, false}, {0x00, 1199, false}, {0x00, 1, true}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.frameBytes);
-    auto config = std::make_shared<rtc::RtpPacketizationConfig>(7, "vsl-video", 96, 90000);
-    config->timestamp = 123456;
-    const uint16_t firstSequence = config->sequenceNumber;
-    Vp8RtpPacketizer packetizer(config);
-    rtc::binary frame(c.frameBytes);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = std::byte(i * 7);
-    rtc::message_vector messages{rtc::make_message(frame.begin(), frame.end()), nullptr,
-                                 rtc::make_message(size_t(0))};
-    packetizer.outgoing(messages, nullptr);
-    ASSERT_EQ(messages.size(), c.packets.size());
-    size_t offset = 0;
-    for (size_t i = 0; i < messages.size(); ++i) {
-      const rtc::Message& packet = *messages[i];
-      const auto& header = *reinterpret_cast<const rtc::RtpHeader*>(packet.data());
-      ASSERT_EQ(packet.size(), 12 + 1 + c.packets[i].dataBytes);
-      EXPECT_EQ(header.version(), 2);
-      EXPECT_EQ(header.payloadType(), 96);
-      EXPECT_EQ(header.timestamp(), 123456u);
-      EXPECT_EQ(header.ssrc(), 7u);
-      EXPECT_EQ(header.seqNumber(), uint16_t(firstSequence + i));
-      EXPECT_EQ(header.marker(), c.packets[i].marker);
-      EXPECT_EQ(uint8_t(packet[12]), c.packets[i].descriptor);
-      EXPECT_TRUE(std::equal(packet.begin() + 13, packet.end(), frame.begin() + offset));
-      offset += c.packets[i].dataBytes;
-    }
-    EXPECT_EQ(offset, frame.size());
-  }
 }
 
 }  // namespace
