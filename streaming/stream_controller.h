@@ -147,6 +147,11 @@ class StreamController {
   void CloseSession();
   std::string CodecJsonLocked();  // the caller holds encoderMutex
   bool CaptureIsCapturing();
+  // The frame path's steps shared by both sources, called with encoderMutex held.
+  int32_t MatchEncoderSize(int32_t frameWidth, int32_t frameHeight);
+  bool ConsumeSendableKeyframeRequest();
+  bool EncodeFrame(const uint8_t* pixels, int32_t stride, int32_t frameWidth, int32_t frameHeight,
+                   int64_t timestampUs, bool forceKeyframe);
 
   std::mutex serverMutex;
   std::atomic<bool> running{false};
