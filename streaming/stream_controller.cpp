@@ -19,7 +19,11 @@ StreamController::~StreamController() {
   http.Stop();
   {
     std::lock_guard captureControl(captureControlMutex);
-    capture.reset();
+    std::unique_ptr<ICaptureSource> stopping;
+    {
+      std::lock_guard source(captureSourceMutex);
+      stopping.swap(capture);
+    }
   }
   CloseSession();
   std::lock_guard encoderLock(encoderMutex);
@@ -66,7 +70,12 @@ int32_t StreamController::StartServer(int32_t port) {
   // replaced capture source stops its threads as it goes.
   {
     std::lock_guard captureControl(captureControlMutex);
-    capture = CreateWinCapture();
+    std::unique_ptr<ICaptureSource> replaced = CreateWinCapture();
+    {
+      std::lock_guard source(captureSourceMutex);
+      capture.swap(replaced);
+    }
+    replaced.reset();
     injector = CreateWinInputInjector();
   }
   {

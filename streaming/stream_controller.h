@@ -13,6 +13,7 @@
 
 #include "control_http_server.h"
 #include "server_callbacks.h"
+#include "webrtc_session.h"
 #include "Vistrel.h"
 #include "media/capture_source.h"
 #include "media/input_injector.h"
@@ -114,11 +115,21 @@ class StreamController {
 
   // Stream status, the data channel and the window list.
   int32_t GetStreamStatusJson(char* buffer, int32_t capacity, int32_t* length);
+  // The stream settings and diagnostics, each giving its route's reply.
+  std::string GetStreamStatusJson();
+  std::string GetEncoderDebugJson();
+  std::string SetAudioEnabled(const std::string& body);
+  std::string SetIceServers(const std::string& body);
+  std::string GetIceServersJson();
+  std::string SetCodecPreference(const std::string& body);
+  std::string GetCodecJson();
   bool SendDataChannelMessage(const char* data, int32_t length);
   bool UpdateWindowList(const char* json);
   int32_t GetWindowListJson(char* buffer, int32_t capacity, int32_t* length);
 
  private:
+  friend struct StreamControllerTestAccess;  // tests reach the session through it
+
   StreamController() = default;
   ~StreamController();
 
@@ -142,10 +153,13 @@ class StreamController {
   // The session's part of a server start (ICE servers dropped, input wired) and of a stop.
   void PrepareSessionForStart();
   void CloseSession();
+  std::string CodecJsonLocked();  // the caller holds encoderMutex
+  bool CaptureIsCapturing();
 
   std::mutex serverMutex;
   std::atomic<bool> running{false};
   ControlHttpServer http;
+  WebRtcSession session;
   std::unique_ptr<ICaptureSource> capture;
   std::unique_ptr<IInputInjector> injector;
   std::unique_ptr<IVideoEncoder> encoder;
@@ -223,6 +237,9 @@ class StreamController {
   // held from the frame path's test of `encoder` to the end of Encode and while it is replaced.
   std::mutex captureControlMutex;
   std::mutex encoderMutex;
+  // A leaf held while `capture` is replaced and while the status asks it, so that the status never
+  // asks a capture source being destroyed and never waits for a capture start.
+  std::mutex captureSourceMutex;
 };
 
 }  // namespace vistrel
