@@ -300,8 +300,9 @@ std::string StreamController::HandleCompositeRequest(const std::string& body, co
     activeWindowType = "__composite__";
   }
   char reply[256];
-  std::snprintf(reply, sizeof reply, "{\"status\":\"composite\",\"fps\":%d,\"width\":%d,\"height\":%d}",
-                requestedFps, requestedWidth, requestedHeight);
+  std::snprintf(reply, sizeof reply,
+                "{\"status\":\"composite\",\"fps\":%d,\"width\":%d,\"height\":%d}", requestedFps,
+                requestedWidth, requestedHeight);
   return reply;
 }
 
@@ -338,9 +339,10 @@ void StreamController::AddCaptureControlCallbacks(ServerCallbacks& callbacks) {
       return "{\"error\":\"failed to start capture\"}";
     }
     char reply[256];
-    std::snprintf(reply, sizeof reply,
-                  "{\"status\":\"capturing\",\"windowId\":%d,\"fps\":%d,\"width\":%d,\"height\":%d}",
-                  requestedWindow, requestedFps, requestedWidth, requestedHeight);
+    std::snprintf(
+        reply, sizeof reply,
+        "{\"status\":\"capturing\",\"windowId\":%d,\"fps\":%d,\"width\":%d,\"height\":%d}",
+        requestedWindow, requestedFps, requestedWidth, requestedHeight);
     return reply;
   };
   callbacks.stopStream = [this] {

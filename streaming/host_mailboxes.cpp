@@ -71,8 +71,9 @@ void StreamController::CompleteRedock(int32_t instanceId) {
 int32_t StreamController::GetPendingOffscreenRequest(char* buffer, int32_t capacity, int32_t* fps,
                                                      int32_t* width, int32_t* height, float* dpr) {
   return TakeSizedRequest<OffscreenRequest>(
-      offscreenRequest, [](const OffscreenRequest& r) -> const std::string& { return r.windowType; },
-      buffer, capacity, fps, width, height, dpr);
+      offscreenRequest,
+      [](const OffscreenRequest& r) -> const std::string& { return r.windowType; }, buffer,
+      capacity, fps, width, height, dpr);
 }
 
 int32_t StreamController::GetPendingCompositeRequest(char* buffer, int32_t capacity, int32_t* fps,

@@ -126,6 +126,8 @@ class StreamController {
   bool SendDataChannelMessage(const char* data, int32_t length);
   bool UpdateWindowList(const char* json);
   int32_t GetWindowListJson(char* buffer, int32_t capacity, int32_t* length);
+  // The screen rectangle of a docked editor window from the host's list; all 0 when none is found.
+  ScreenRegion FindVirtualWindowRegion(uint32_t virtualId);
 
  private:
   friend struct StreamControllerTestAccess;  // tests reach the session through it

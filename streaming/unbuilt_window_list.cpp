@@ -9,3 +9,9 @@ bool StreamController::UpdateWindowList(const char*) { return false; }
 int32_t StreamController::GetWindowListJson(char*, int32_t, int32_t*) { return 0; }
 
 }  // namespace vistrel
+
+#include "window_list.h"
+namespace vistrel {
+std::vector<WindowInfo> EnumerateWindows(uint32_t) { return {}; }
+ScreenRegion StreamController::FindVirtualWindowRegion(uint32_t) { return {}; }
+}  // namespace vistrel
