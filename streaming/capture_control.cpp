@@ -8,12 +8,11 @@
 
 #include "json_fields.h"
 #include "stream_controller.h"
-#include "window_list.h"
+#include "window_enumeration.h"
 
 namespace vistrel {
 namespace {
 
-constexpr uint32_t kVirtualWindowIdBase = 0x10000000;
 constexpr int kUndockChecks = 80;
 constexpr int kNewWindowAttempts = 30;
 constexpr int kRedockChecks = 30;

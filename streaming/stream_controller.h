@@ -14,6 +14,7 @@
 #include "control_http_server.h"
 #include "server_callbacks.h"
 #include "webrtc_session.h"
+#include "window_info.h"
 #include "Vistrel.h"
 #include "media/capture_source.h"
 #include "media/input_injector.h"
@@ -126,7 +127,11 @@ class StreamController {
   bool SendDataChannelMessage(const char* data, int32_t length);
   bool UpdateWindowList(const char* json);
   int32_t GetWindowListJson(char* buffer, int32_t capacity, int32_t* length);
-  // The screen rectangle of a docked editor window from the host's list; all 0 when none is found.
+  // The operating-system windows merged with the host's list, as the page's JSON.
+  std::string GetWindowListJson();
+  // Host view types onto the windows whose titles match, and the docked views as virtual windows.
+  static void MergeUnityWindows(std::vector<WindowInfo>& windows, const std::string& hostJson);
+  // The host's rectangle of a virtual window id; all 0 when there is none.
   ScreenRegion FindVirtualWindowRegion(uint32_t virtualId);
 
  private:
