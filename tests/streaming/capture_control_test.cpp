@@ -13,6 +13,7 @@
 #include "log_recorder.h"
 #include "stream_controller.h"
 #include "wait_until.h"
+#include "winapi/sim/desktop.h"
 
 namespace vistrel {
 namespace {
@@ -29,9 +30,20 @@ constexpr uint32_t kVirtualBase = 0x10000000;
 
 StreamController& Controller() { return StreamController::Instance(); }
 
+// A visible window of this process on the simulated desktop, as the editor's undocked view shows.
+uint32_t MakeWindow(const char* title, LONG left, LONG top) {
+  WinSimWindow record{};
+  record.title = title;
+  record.windowRect = {left, top, left + 400, top + 300};
+  record.fillColour = 0x336699;
+  return static_cast<uint32_t>(
+      reinterpret_cast<uintptr_t>(WinSim_CreateWindow(&record, WinSimOnTop)));
+}
+
 class CaptureControl : public testing::Test {
  protected:
   void SetUp() override {
+    WinSim_ResetDesktop();
     Controller().SetLogCallback(LogRecorder::Callback);
     ASSERT_GT(Controller().StartServer(0), 0);
   }
@@ -57,10 +69,13 @@ class UndockingHost {
 };
 
 TEST_F(CaptureControl, UndockAnsweredWithAWindowIsCapturedAndRedockedAtStop) {
+  const uint32_t undocked = MakeWindow("Scene", 100, 100);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "-> OS window 0x%x\n", undocked);
   CaptureStderr();
   {
-    UndockingHost host(1500ms, 0x1234);
-    Controller().StartCapture(kVirtualBase + 7, 30, 1280, 720);
+    UndockingHost host(1500ms, undocked);
+    EXPECT_TRUE(Controller().StartCapture(kVirtualBase + 7, 30, 1280, 720));
     EXPECT_EQ(host.taken, 7);
   }
   std::thread redockHost(
@@ -71,8 +86,8 @@ TEST_F(CaptureControl, UndockAnsweredWithAWindowIsCapturedAndRedockedAtStop) {
   EXPECT_THAT(log, HasSubstr("[VSL] Requesting undock for Unity InstanceID=7 (windows before: "));
   EXPECT_THAT(log, HasSubstr("[VSL] Posted undock request, waiting for C# main thread...\n"));
   EXPECT_THAT(log, HasSubstr("[VSL] Still waiting for undock completion... (10/80)\n"));
-  EXPECT_THAT(log, HasSubstr("[VSL] Undock completed: InstanceID=7 -> OS window 0x1234\n"));
-  EXPECT_THAT(log, HasSubstr("[VSL] Undocked InstanceID=7 -> OS window 0x1234\n"));
+  EXPECT_THAT(log, HasSubstr(std::string("[VSL] Undock completed: InstanceID=7 ") + expected));
+  EXPECT_THAT(log, HasSubstr(std::string("[VSL] Undocked InstanceID=7 ") + expected));
   EXPECT_THAT(log, HasSubstr("[VSL] Requesting redock for Unity InstanceID=7\n"));
   EXPECT_THAT(log, HasSubstr("[VSL] Redock acknowledged by C# after "));
   EXPECT_EQ(Controller().GetPendingUndockRequest(), 0);  // each request is handed out once
@@ -93,9 +108,28 @@ TEST_F(CaptureControl, RedockTakenAfter250MsIsReportedAt300) {
   EXPECT_THAT(GetCapturedStderr(), HasSubstr("[VSL] Redock acknowledged by C# after 300 ms\n"));
 }
 
-TEST_F(CaptureControl, AHostThatNeverAnswersGetsTheFallBackAndKeepsTheRequest) {
+TEST_F(CaptureControl, ACompletionWithoutAWindowStillFindsTheNewOne) {
   CaptureStderr();
-  EXPECT_FALSE(Controller().StartCapture(kVirtualBase + 9, 30, 1280, 720));
+  std::thread host([] {
+    WaitUntil([] { return Controller().GetPendingUndockRequest() == 5; });
+    Controller().CompleteUndock(5, 0);
+    WinSimWindow small{};  // below 50 x 50: not a candidate
+    small.windowRect = {0, 0, 40, 40};
+    WinSim_CreateWindow(&small, WinSimOnTop);
+    std::this_thread::sleep_for(1000ms);  // a few attempts into the search
+    MakeWindow("Inspector", 50, 50);
+  });
+  EXPECT_TRUE(Controller().StartCapture(kVirtualBase + 5, 30, 1280, 720));
+  host.join();
+  EXPECT_THAT(GetCapturedStderr(), HasSubstr("' after undock (attempt "));
+}
+
+TEST_F(CaptureControl, AHostThatNeverAnswersGetsRegionCaptureAndKeepsTheRequest) {
+  MakeWindow("Editor", 0, 0);
+  ASSERT_TRUE(Controller().UpdateWindowList(
+      R"([{"id":9,"title":"Scene","docked":true,"x":10,"y":20,"w":300,"h":200}])"));
+  CaptureStderr();
+  EXPECT_TRUE(Controller().StartCapture(kVirtualBase + 9, 30, 1280, 720));
   const std::string log = GetCapturedStderr();
   for (int step = 10; step <= 70; step += 10) {
     EXPECT_THAT(log, HasSubstr("(" + std::to_string(step) + "/80)\n"));
@@ -103,8 +137,8 @@ TEST_F(CaptureControl, AHostThatNeverAnswersGetsTheFallBackAndKeepsTheRequest) {
   EXPECT_EQ(log.find("(80/80)"), std::string::npos);
   EXPECT_THAT(log, HasSubstr("[VSL] Undock failed/timed out for InstanceID=9, falling back to "
                              "region capture\n"));
-  // The host's list names no such window, so there is no rectangle to capture either.
-  EXPECT_THAT(log, HasSubstr("[VSL] No region found for virtual window 0x10000009\n"));
+  EXPECT_THAT(log, HasSubstr("[VSL] Starting region capture for virtual window 0x10000009: "
+                             "(10,20 300x200)\n"));
   EXPECT_EQ(Controller().GetPendingUndockRequest(), 9);
 
   // Nothing was undocked, so a stop asks for no redock.
@@ -294,6 +328,17 @@ TEST_F(CaptureControl, ResizeRequestsNeedBothSides) {
   EXPECT_EQ(std::vector({width, height}), std::vector({1024, 768}));
   EXPECT_EQ(dpr, 1.25f);
   EXPECT_EQ(Controller().GetPendingResize(&width, &height, &dpr), 0);
+}
+
+TEST_F(CaptureControl, AWindowCaptureStartedOffScreenKeepsTheHostsInput) {
+  Controller().StartOffscreenCapture(30, 640, 480);
+  EXPECT_TRUE(Controller().StartCapture(MakeWindow("Game", 0, 0), 30, 640, 480));
+  EXPECT_TRUE(Controller().IsOffscreenActive());
+  Controller().OnOffscreenDataChannelMessage("still for the host");
+  char buffer[32];
+  EXPECT_EQ(Controller().GetPendingInput(buffer, sizeof buffer), 18);
+  Controller().StopCapture();
+  EXPECT_FALSE(Controller().IsOffscreenActive());
 }
 
 TEST(CaptureControlBeforeStart, OffscreenStartsAndWindowCaptureDoesNot) {
