@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "json_fields.h"
+#include "media/monotonic_clock.h"
 #include "stream_controller.h"
 #include "window_enumeration.h"
 
@@ -238,7 +239,7 @@ void StreamController::OnOffscreenDataChannelMessage(const std::string& message)
   if (IsHeartbeat(message)) {
     {
       std::lock_guard lock(heartbeatMutex);
-      lastHeartbeatNs = MonotonicNs();
+      lastHeartbeatNs = MonotonicNanos();
       heartbeatSeen = true;
     }
     session.SendDataChannelMessage("{\"type\":\"heartbeat_ack\"}");

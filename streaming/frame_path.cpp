@@ -1,22 +1,12 @@
 // Frames from the capture thread or the host, through the encoder, to the session; system audio to
 // the session. Everything runs on the thread that delivers the frame.
-#include <chrono>
 #include <cstdio>
 
 #include "frame_policy.h"
+#include "media/monotonic_clock.h"
 #include "stream_controller.h"
 
 namespace vistrel {
-
-namespace {
-
-int64_t MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 // Called with encoderMutex held and an encoder present. Returns the bitrate when it re-initialised
 // the encoder for a new size, else 0.
@@ -97,7 +87,7 @@ bool StreamController::PushFrame(const uint8_t* pixels, int32_t frameWidth, int3
   for (int32_t owed = forcedKeyframes; owed > 0 && !forced;) {
     forced = forcedKeyframes.compare_exchange_weak(owed, owed - 1);
   }
-  const int64_t timestampUs = MonotonicNs() / 1000;
+  const int64_t timestampUs = MonotonicMicros();
   return EncodeFrame(pixels, stride, frameWidth, frameHeight, timestampUs,
                      requested || periodic || forced);
 }
@@ -105,7 +95,7 @@ bool StreamController::PushFrame(const uint8_t* pixels, int32_t frameWidth, int3
 void StreamController::OnEncodedFrame(const EncodedFrame& frame) {
   ++nalUnits;
   encodedBytes += frame.size;
-  const int64_t now = MonotonicNs();
+  const int64_t now = MonotonicNanos();
   if (!statsStarted) {
     statsStartNs = now;
     statsBytes = 0;

@@ -2,10 +2,10 @@
 // page's messages queued for it in off-screen mode and the heartbeat age. The host polls these from the
 // editor's main thread, so none waits for a capture operation: an empty mailbox is one atomic read.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "media/monotonic_clock.h"
 #include "stream_controller.h"
 
 namespace vistrel {
@@ -42,12 +42,6 @@ int32_t TakeSizedRequest(Request& request, const std::string& (*text)(const Requ
 }
 
 }  // namespace
-
-int64_t StreamController::MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 int32_t StreamController::GetPendingUndockRequest() { return pendingUndock.exchange(0); }
 
@@ -129,7 +123,7 @@ void StreamController::QueueInputForHost(const std::string& message) {
 float StreamController::GetSecondsSinceLastHeartbeat() {
   if (!heartbeatSeen) return -1.0f;
   std::lock_guard lock(heartbeatMutex);
-  return static_cast<float>(MonotonicNs() - lastHeartbeatNs) / 1000000000.0f;
+  return static_cast<float>(MonotonicNanos() - lastHeartbeatNs) / 1000000000.0f;
 }
 
 bool StreamController::IsOffscreenActive() const { return offscreenActive; }

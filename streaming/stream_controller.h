@@ -156,7 +156,6 @@ class StreamController {
   // Points the active encoder's encoded frames at OnEncodedFrame. The caller holds encoderMutex.
   void SetEncoderFrameCallback();
   void QueueInputForHost(const std::string& message);
-  static int64_t MonotonicNs();
 
   // The session's part of a server start (ICE servers dropped, input wired) and of a stop.
   void PrepareSessionForStart();
