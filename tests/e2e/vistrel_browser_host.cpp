@@ -14,6 +14,7 @@
 #include <string>
 
 #include "controller_access.h"
+#include "hex_text.h"
 #include "Vistrel.h"
 
 namespace {
@@ -23,24 +24,6 @@ std::mutex outputMutex;
 void Say(const std::string& line) {
   std::lock_guard lock(outputMutex);
   std::cout << line << std::endl;
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the pushed-frame browser tests and benchmark add to vistrel_host.js: the codec switch, a page
 // that plays the latest connection's media, and the page's inbound statistics.
 'use strict';
-const { command } = require('./vistrel_host');
+const assert = require('assert');
+const { command, connectToVistrel } = require('./vistrel_host');
 
 // POST /codec, then waits until a pushed frame has initialised the fresh encoder that the selection
 // made: that frame tells the session which codec the next offer announces. Returns the codec state.
@@ -44,6 +45,13 @@ function playInPage() {
   }
 }
 
+// A new connection, the earlier ones closed, its media playing in the page.
+async function connectAndPlay(page) {
+  const result = await page.evaluate(connectToVistrel);
+  await page.evaluate(playInPage);
+  return result;
+}
+
 // Runs in the page: the inbound streams' stats, with each codec's mime type.
 async function inboundInPage() {
   const stats = await window.rtc.pc.getStats();
@@ -74,6 +82,49 @@ async function waitInPage(page, fn, check, ms) {
   }
 }
 
+// The patches of tests/support/stamped_picture.h: centre and colour.
+const PATCHES = [[220, 40, 40], [40, 200, 60], [40, 60, 220], [240, 240, 240]];
+const TOLERANCE = 40;
+
+// Runs in the page after playInPage: the mean colour of a 9 x 9 square at each patch centre of the current frame.
+async function patchColoursInPage() {
+  const video = window.rtc.video;
+  await new Promise((r) => video.requestVideoFrameCallback(() => r()));
+  const canvas = document.createElement('canvas');
+  canvas.width = video.videoWidth;
+  canvas.height = video.videoHeight;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(video, 0, 0);
+  const colours = [];
+  for (let k = 0; k < 4; ++k) {
+    const x = Math.floor((2 * k + 1) * canvas.width / 8) - 4;
+    const y = Math.floor(canvas.height / 2) - 4;
+    const data = context.getImageData(x, y, 9, 9).data;
+    const sum = [0, 0, 0];
+    for (let i = 0; i < data.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += data[i + c];
+    colours.push(sum.map((s) => Math.round(s / 81)));
+  }
+  return { width: canvas.width, height: canvas.height, colours };
+}
+
+// The patches of the latest frame drawn in the page, each within TOLERANCE of its colour.
+async function expectPatches(page) {
+  const drawn = await page.evaluate(patchColoursInPage);
+  drawn.colours.forEach((colour, k) => colour.forEach((value, c) => assert.ok(
+    Math.abs(value - PATCHES[k][c]) <= TOLERANCE, `patch ${k} drawn ${colour}, sent ${PATCHES[k]}`)));
+  return drawn;
+}
+
+// Audible Opus in the page within 20 s.
+async function expectOpusAudio(page) {
+  const stats = await waitInPage(page, inboundInPage,
+    (s) => s.audio && s.audio.totalAudioEnergy > 0.01 && s.audio.packetsReceived >= 100, 20000);
+  console.log(`audio: ${JSON.stringify(stats.audio)}`);
+  assert.strictEqual(stats.audio.codec, 'audio/opus');
+  assert.ok(stats.audio.packetsReceived >= 100, 'audio packets');
+  assert.ok(stats.audio.totalAudioEnergy > 0.01, 'audio energy');
+}
+
 // The substitute host's counters: "stats pushed=... accepted=... pushNs=... rss=...".
 async function hostStats(host) {
   const line = await command(host, 'stats');
@@ -81,4 +132,7 @@ async function hostStats(host) {
   return { pushed: value('pushed'), accepted: value('accepted'), pushNs: value('pushNs'), rss: value('rss') };
 }
 
-module.exports = { selectCodec, openPage, playInPage, inboundInPage, waitInPage, hostStats };
+module.exports = {
+  selectCodec, openPage, playInPage, connectAndPlay, inboundInPage, waitInPage, patchColoursInPage, expectPatches,
+  expectOpusAudio, hostStats,
+};

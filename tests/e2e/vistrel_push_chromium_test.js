@@ -6,33 +6,9 @@
 'use strict';
 const assert = require('assert');
 const { launchBrowser } = require('./chromium');
-const { startHost, command, stopHost, waitFor, connectToVistrel } = require('./vistrel_host');
-const { selectCodec, openPage, playInPage, inboundInPage, waitInPage } = require('./vistrel_page');
-
-// The patches of tests/support/stamped_picture.h: centre and colour.
-const PATCHES = [[220, 40, 40], [40, 200, 60], [40, 60, 220], [240, 240, 240]];
-const TOLERANCE = 40;
-
-// Runs in the page: the mean colour of a 9 x 9 square at each patch centre of the current frame.
-async function patchColoursInPage() {
-  const video = window.rtc.video;
-  await new Promise((r) => video.requestVideoFrameCallback(() => r()));
-  const canvas = document.createElement('canvas');
-  canvas.width = video.videoWidth;
-  canvas.height = video.videoHeight;
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(video, 0, 0);
-  const colours = [];
-  for (let k = 0; k < 4; ++k) {
-    const x = Math.floor((2 * k + 1) * canvas.width / 8) - 4;
-    const y = Math.floor(canvas.height / 2) - 4;
-    const data = context.getImageData(x, y, 9, 9).data;
-    const sum = [0, 0, 0];
-    for (let i = 0; i < data.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += data[i + c];
-    colours.push(sum.map((s) => Math.round(s / 81)));
-  }
-  return { width: canvas.width, height: canvas.height, colours };
-}
+const { startHost, command, stopHost, waitFor } = require('./vistrel_host');
+const { selectCodec, openPage, connectAndPlay: connect, inboundInPage, waitInPage, expectPatches,
+  expectOpusAudio } = require('./vistrel_page');
 
 async function expectPictureOfSize(page, width, height, codec, since) {
   const stats = await waitInPage(page, inboundInPage, (s) => s.video &&
@@ -43,19 +19,10 @@ async function expectPictureOfSize(page, width, height, codec, since) {
   assert.strictEqual(stats.video.frameWidth, width);
   assert.strictEqual(stats.video.frameHeight, height);
   assert.ok(stats.video.framesDecoded >= since + 20, 'frames decoded');
-  const drawn = await page.evaluate(patchColoursInPage);
+  const drawn = await expectPatches(page);
   assert.strictEqual(drawn.width, width);
   assert.strictEqual(drawn.height, height);
-  drawn.colours.forEach((colour, k) => colour.forEach((value, c) => assert.ok(
-    Math.abs(value - PATCHES[k][c]) <= TOLERANCE, `patch ${k} drawn ${colour}, pushed ${PATCHES[k]}`)));
   return stats.video.framesDecoded;
-}
-
-// A new connection, the earlier ones closed, its media playing in the page.
-async function connect(page) {
-  const result = await page.evaluate(connectToVistrel);
-  await page.evaluate(playInPage);
-  return result;
 }
 
 async function getJson(base, path) {
@@ -108,12 +75,7 @@ async function audioScenario(host, page) {
   await command(host, 'tone');
   const logFrom = host.stderr.length;
   await connect(page);
-  const stats = await waitInPage(page, inboundInPage,
-    (s) => s.audio && s.audio.totalAudioEnergy > 0.01 && s.audio.packetsReceived >= 100, 20000);
-  console.log(`audio: ${JSON.stringify(stats.audio)}`);
-  assert.strictEqual(stats.audio.codec, 'audio/opus');
-  assert.ok(stats.audio.packetsReceived >= 100, 'audio packets');
-  assert.ok(stats.audio.totalAudioEnergy > 0.01, 'audio energy');
+  await expectOpusAudio(page);
   assert.ok(host.stderr.slice(logFrom).includes(
     '[VSL-RTP] Audio Opus sent #1: 441 frames, 1 ch, 44100 Hz'), 'audio counter line');
 }
