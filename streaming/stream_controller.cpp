@@ -123,6 +123,9 @@ void StreamController::SelectCodec() {
   const CodecChoice choice = ChooseCodec(codecPreference, vp8Available, h264Available);
   std::fputs(choice.line.c_str(), stderr);
   vp8Active = choice.codec == VideoCodec::Vp8;
+  // The next offer announces the chosen codec even before a capture start or a pushed frame:
+  // a page that connects first would otherwise negotiate H.264 and then be sent VP8.
+  session.videoCodec = vp8Active ? 1 : 0;
   std::unique_ptr<IVideoEncoder> chosen;
   if (choice.codec == VideoCodec::Vp8) chosen = CreateVp8SoftwareEncoder();
   if (choice.codec == VideoCodec::H264) chosen = CreateWinVideoEncoder();

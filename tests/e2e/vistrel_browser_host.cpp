@@ -35,6 +35,7 @@ int main() {
     return 1;
   }
   vistrel::WebRtcSession& session = vistrel::StreamControllerTestAccess::Session();
+  session.videoCodec = 0;  // H.264 until "codec" says otherwise, whatever encoder was chosen
   session.SetInputCallback([](const std::string& message) { Say("input " + Hex(message)); });
   Say("port " + std::to_string(port));
 

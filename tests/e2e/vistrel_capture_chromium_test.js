@@ -1,6 +1,5 @@
 // Capture control end to end: a headless browser (Chromium, or Firefox with "firefox" last) asks the
-// streaming server for each kind of stream through its routes and then connects (the start picks
-// the codec the offer announces), while vistrel_push_host_internal
+// streaming server for each kind of stream through its routes, while vistrel_push_host_internal
 // plays the managed side on the simulated desktop. One scenario a run:
 //
 //   window     a window stream of a painted window: its pixels in the page, a click and a key on
@@ -53,11 +52,12 @@ async function posted(host, into, count) {
 
 async function windowScenario(host, page) {
   const id = Number((await command(host, 'window 100 100 640 360')).split(' ')[1]);
+  // Connected before the start: the offer announced the codec the start then sends.
+  await connectAndPlay(page);
   assert.strictEqual(await command(host, 'play 20'), 'ok play');
   const reply = await page.evaluate(postInPage,
     ['/stream/start', { windowId: id, fps: 30, width: 640, height: 360 }]);
   assert.strictEqual(reply.status, 'capturing', JSON.stringify(reply));
-  await connectAndPlay(page);
   await expectVideo(page, 640, 360);
   console.log('ok: the window\'s pixels');
 
