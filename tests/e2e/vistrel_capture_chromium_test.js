@@ -126,7 +126,8 @@ async function dockedScenario(host, page) {
   const reply = await page.evaluate(postInPage,
     ['/stream/start', { windowId: 0x10000009, fps: 30, width: 480, height: 270 }]);
   assert.strictEqual(reply.status, 'capturing', JSON.stringify(reply));
-  assert.ok(host.stderr.slice(logFrom).includes(
+  // The line and the reply come through different pipes: either may be read first.
+  await waitFor(host, 'the region capture line', () => host.stderr.slice(logFrom).includes(
     '[VSL] Starting region capture for virtual window 0x10000009: (200,150 480x270)'));
   await connectAndPlay(page);
   await expectVideo(page, 480, 270);
