@@ -370,9 +370,12 @@ TEST_F(BusyProxyTest, StopEndsProxyThreadAndNextStartBringsItBack) {
 // Each unanswered probe takes 50 ms: a pass over many busy windows is long, and Stop does not wait
 // for it to end.
 TEST_F(BusyProxyTest, StopEndsThreadWithoutWaitingOutThePass) {
+  // Switched off, passes probe nothing: every window is probed from the same pass on.
+  api->CDT_SetEditorBusyProxyEnabled(0);
   std::vector<HWND> windows;  // made bottom first; the pass probes the top first
   for (int i = 0; i < 30; ++i) windows.push_back(HungWindow());
   if (desktop->SentCount(windows.back()) < 0) GTEST_SKIP() << "probes cannot be counted here";
+  api->CDT_SetEditorBusyProxyEnabled(1);
   ASSERT_TRUE(WaitUntil([&] { return desktop->SentCount(windows.back()) >= 2; }));
   api->CDT_Stop();
   EXPECT_LT(desktop->SentCount(windows.front()), desktop->SentCount(windows.back()));
