@@ -127,7 +127,7 @@ void PipeClient::RunConnectLoop() {
         for (milliseconds waited{0}; waited < backoff && !stopRequested; waited += kBackoffStep) {
           std::this_thread::sleep_for(kBackoffStep);
         }
-        backoff = std::min(backoff * 2, kLongestBackoff);
+        backoff = (std::min)(backoff * 2, kLongestBackoff);
         continue;
       }
       DWORD mode = PIPE_READMODE_BYTE;
@@ -234,8 +234,8 @@ bool PipeClient::TryDequeueMessage(char* buffer, int32_t capacity, int32_t* leng
   }
   const std::string& oldest = inbound.front();
   // A message beyond what an int32 counts can never be taken; report the most the caller can ask for.
-  *length =
-      static_cast<int32_t>(std::min<size_t>(oldest.size(), std::numeric_limits<int32_t>::max()));
+  *length = static_cast<int32_t>(
+      (std::min<size_t>)(oldest.size(), (std::numeric_limits<int32_t>::max)()));
   if (oldest.size() > static_cast<size_t>(capacity)) return false;
   std::memcpy(buffer, oldest.data(), oldest.size());
   inbound.pop_front();

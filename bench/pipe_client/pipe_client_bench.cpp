@@ -39,7 +39,7 @@ class BenchPeer {
       PipeServerConnection connection = server_.Accept(10s);
       char buffer[65536];
       for (;;) {
-        const ssize_t n = recv(connection.Fd(), buffer, sizeof(buffer), 0);
+        const ssize_t n = recv(connection.Channel().Fd(), buffer, sizeof(buffer), 0);
         if (n <= 0) return;
         if (mode_ == Mode::Echo) {
           connection.Send(std::string_view(buffer, static_cast<size_t>(n)));
@@ -55,7 +55,7 @@ class BenchPeer {
   }
 
  private:
-  UnixPipeServer server_;
+  PipeServer server_;
   const Mode mode_;
   std::thread thread_;
   std::atomic<int64_t> lines_{0};
@@ -89,7 +89,7 @@ class RawSocketSession {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = UnixPipeServer::SocketPathFor(kPipeName);
+    const std::string path = PipeListener::SocketPathFor(kPipeName);
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
     connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     line_ = kMessage + "\n";

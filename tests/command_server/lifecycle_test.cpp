@@ -1,8 +1,4 @@
 // Start, Stop and what survives them.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "cordane_harness.h"
 
 namespace cordane_test {
@@ -37,7 +33,7 @@ TEST_F(CordaneTest, SecondStartKeepsTheFirstOnesSettings) {
 }
 
 TEST_F(CordaneTest, TakenPortFailsTheBind) {
-  int holder = socket(AF_INET6, SOCK_STREAM, 0);
+  const test_sockets::Socket holder = test_sockets::OpenStream(AF_INET6);
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_loopback;
@@ -49,7 +45,7 @@ TEST_F(CordaneTest, TakenPortFailsTheBind) {
   EXPECT_EQ(api.CDT_StartBridge(ntohs(address.sin6_port), 0, nullptr, nullptr, 0, 0), -3);
   EXPECT_EQ(api.CDT_IsRunning(), 0);
   EXPECT_EQ(api.CDT_GetBoundPort(), 0);
-  close(holder);
+  test_sockets::CloseSocket(holder);
   EXPECT_EQ(api.CDT_StartBridge(ntohs(address.sin6_port), 0, nullptr, nullptr, 0, 0),
             ntohs(address.sin6_port));
 }

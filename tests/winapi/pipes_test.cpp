@@ -49,7 +49,7 @@ class PipeHandles : public ::testing::Test {
   }
 
   ScopedTmpdir tmpdir;
-  UnixPipeServer server{"winapi-test"};
+  PipeServer server{"winapi-test"};
   PipeServerConnection peer;
   HANDLE client = INVALID_HANDLE_VALUE;
 };
@@ -64,7 +64,7 @@ struct PipeNameCase {
 class PipeNames : public ::testing::TestWithParam<PipeNameCase> {
  protected:
   ScopedTmpdir tmpdir;
-  UnixPipeServer server{"winapi-test"};
+  PipeServer server{"winapi-test"};
 };
 
 TEST_P(PipeNames, WaitAndOpen) {
@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PipeLocation, WithoutTmpdirPipesLiveInTmp) {
   unsetenv("TMPDIR");
   const std::string name = "winapi-test-" + std::to_string(getpid());
-  UnixPipeServer server(name);
-  ASSERT_EQ(UnixPipeServer::SocketPathFor(name), "/tmp/CoreFxPipe_" + name);
+  PipeServer server(name);
+  ASSERT_EQ(PipeListener::SocketPathFor(name), "/tmp/CoreFxPipe_" + name);
   const std::wstring path = L"\\\\.\\pipe\\" + std::wstring(name.begin(), name.end());
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
