@@ -1,6 +1,5 @@
 // The test desktop on the simulation.
 #include "test_desktop.h"
-#include "winapi/regions.h"
 #include "winapi/sim/window_management.h"
 
 namespace cordane_test {
@@ -18,24 +17,8 @@ class SimTestDesktop final : public TestDesktop {
     HWND window = WinSim_CreateWindow(&description, WinSimOnTop);
     SetWindowLongPtrW(window, GWL_STYLE, spec.style | WS_VISIBLE);
     SetWindowLongPtrW(window, GWL_EXSTYLE, spec.exStyle & ~WS_EX_TOPMOST);
-    // Into its band, as a new window goes: topmost windows stay above the others.
-    SetWindowPos(window, (spec.exStyle & WS_EX_TOPMOST) != 0 ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(spec.owner));
-    if (!spec.region.empty()) {
-      HRGN shape = CreateRectRgn(0, 0, 0, 0);
-      for (const RECT& part : spec.region) {
-        HRGN piece = CreateRectRgn(part.left, part.top, part.right, part.bottom);
-        CombineRgn(shape, shape, piece, RGN_OR);
-        DeleteObject(piece);
-      }
-      SetWindowRgn(window, shape, FALSE);
-    }
-    if (spec.alpha >= 0) {
-      SetLayeredWindowAttributes(window, 0, static_cast<BYTE>(spec.alpha), LWA_ALPHA);
-    }
-    if (spec.minimised) ShowWindow(window, SW_MINIMIZE);
-    if (spec.disabled) EnableWindow(window, FALSE);
+    ApplyWindowSpec(window, spec);
     WinSim_SetFrameInset(window, &kFrameInset);
     return window;
   }

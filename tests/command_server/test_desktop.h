@@ -51,4 +51,8 @@ class TestDesktop {
   virtual bool WaitForPause(DWORD threadId) = 0;
 };
 
+// Gives a new window the region, layering, state and z-order band of its spec, from the thread that
+// serves it.
+void ApplyWindowSpec(HWND window, const WindowSpec& spec);
+
 }  // namespace cordane_test

@@ -8,7 +8,8 @@ using TessockUnixSocketTest = TessockTest;
 
 TEST_F(TessockUnixSocketTest, FailedWriteIsLoggedAndRefusesSendsUntilReconnected) {
   PipeServerConnection connection = StartAndAccept();
-  connection.Channel().ShutdownRead();  // the client's writes fail from here on, its reads still work
+  connection.Channel()
+      .ShutdownRead();  // the client's writes fail from here on, its reads still work
 
   EXPECT_EQ(Api().SendMessage("lost", 4), 0);
   EXPECT_EQ(LogRecord::Instance().Count(kWriteFailed), 1);

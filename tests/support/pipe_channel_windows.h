@@ -54,8 +54,8 @@ class PipeChannel {
     while (!bytes.empty()) {
       OverlappedCall call;
       DWORD n = 0;
-      const BOOL started = WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                     nullptr, call.Record());
+      const BOOL started =
+          WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, call.Record());
       if (!call.Finish(pipe_, started, &n, std::chrono::seconds(30)) || n == 0) return false;
       bytes.remove_prefix(n);
     }

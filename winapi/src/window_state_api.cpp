@@ -42,7 +42,9 @@ BOOL ShowWindow(HWND window, int command) {
       case SW_HIDE:
         record.visible = false;
         break;
+      case SW_SHOWMINIMIZED:
       case SW_MINIMIZE:
+      case SW_SHOWMINNOACTIVE:
         record.manage.style |= WS_MINIMIZE;
         record.visible = true;
         break;
