@@ -25,11 +25,13 @@ class WindowThread {
   }
 
   ~WindowThread() {
-    SetAnswering(true);
-    Run([this] {
-      ::DestroyWindow(window_);
-      ending_ = true;
-    });
+    if (window_) {
+      SetAnswering(true);
+      Run([this] {
+        ::DestroyWindow(window_);
+        ending_ = true;
+      });
+    }
     thread_.join();
     for (HANDLE event : {wake_, unblock_}) CloseHandle(event);
   }
