@@ -34,4 +34,5 @@ function(add_exported_library target)
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DHEADER=${ARG_HEADER}
                    ${pe_reader}
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckExports.cmake)
+  set_tests_properties(${target}.exports PROPERTIES LABELS ${target})
 endfunction()

@@ -32,6 +32,7 @@ struct ClientSession {
   std::mutex outboundMutex;
   std::condition_variable outboundCv;
   std::deque<std::string> outbound;  // notifications waiting for the writer thread
+  size_t outboundBytes = 0;          // those, and the ones the writer has taken and not yet sent
 };
 
 }  // namespace cordane

@@ -102,6 +102,8 @@ void CommandServer::EndSession(ClientSession& session) {
     clients.erase(session.id);
   }
   DropPendingForClient(session.id);
+  // Their responses would have nowhere to go.
+  DropQueuedForClient(session.id);
   LogMessage("Cordane: Client disconnected: " + session.endpoint);
 }
 
@@ -151,8 +153,7 @@ bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
     std::lock_guard lock(session->sendMutex);
     return SendFrame(session->socket, reply, maxMessageBytes.load());
   }
-  QueueCommand(session, std::string(payload), std::move(requestId));
-  return true;
+  return QueueCommand(session, std::string(payload), std::move(requestId));
 }
 
 void CommandServer::DeclarePlatform(ClientSession& session, std::string_view value) {
@@ -199,13 +200,17 @@ void CommandServer::RunClientWriter(const std::shared_ptr<ClientSession>& sessio
       });
       taken.swap(session->outbound);
     }
+    size_t sent = 0;
     for (const std::string& message : taken) {
       std::lock_guard lock(session->sendMutex);
       if (!SendFrame(session->socket, message, maxMessageBytes.load())) {
         CloseClient(*session);
         return;
       }
+      sent += message.size();
     }
+    std::lock_guard lock(session->outboundMutex);
+    session->outboundBytes -= sent;
   }
 }
 

@@ -12,28 +12,45 @@ namespace {
 
 constexpr auto kDispatcherWait = std::chrono::milliseconds(100);
 
-// True when the command was there.
-template <class Queue>
-bool EraseFirst(Queue& queue, uint64_t commandId) {
+// True when the command was there; its bytes leave queuedBytes with it.
+bool EraseFirst(std::deque<QueuedCommand>& queue, uint64_t commandId, size_t& queuedBytes) {
   auto it = std::find_if(queue.begin(), queue.end(),
                          [&](const QueuedCommand& c) { return c.commandId == commandId; });
   if (it == queue.end()) return false;
+  queuedBytes -= it->json.size();
   queue.erase(it);
   return true;
 }
 
+void EraseOfSession(std::deque<QueuedCommand>& queue, uint64_t sessionId, size_t& queuedBytes) {
+  std::erase_if(queue, [&](const QueuedCommand& c) {
+    if (c.sessionId != sessionId) return false;
+    queuedBytes -= c.json.size();
+    return true;
+  });
+}
+
+// An empty backlog takes anything, so that the largest message the limit allows still goes through.
+bool FitsBacklog(size_t backlog, size_t size, size_t bound) {
+  return backlog == 0 || size <= bound - std::min<size_t>(backlog, bound);
+}
+
 }  // namespace
 
-void CommandServer::QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
+bool CommandServer::QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
                                  std::string requestId) {
   const uint64_t commandId = nextCommandId.fetch_add(1);
   {
-    // The return address exists before the host can see the command.
+    // The return address exists before the host can see the command. When the command is refused,
+    // the session end that follows takes the entry away again.
     std::lock_guard lock(pendingMutex);
     pending[commandId] = PendingRequest{session, std::move(requestId)};
   }
   std::lock_guard lock(queueMutex);
-  commandQueue.push_back(QueuedCommand{commandId, std::move(payload)});
+  if (!FitsBacklog(queuedCommandBytes, payload.size(), kMaxQueuedCommandBytes)) return false;
+  queuedCommandBytes += payload.size();
+  commandQueue.push_back(QueuedCommand{commandId, std::move(payload), session->id});
+  return true;
 }
 
 bool CommandServer::TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity,
@@ -59,7 +76,7 @@ bool CommandServer::TryBeginCommand(uint64_t commandId) {
   if (commandId == 0) return false;
   std::lock_guard lock(queueMutex);
   if (paused.load()) return false;
-  return EraseFirst(dequeuedCommands, commandId);
+  return EraseFirst(dequeuedCommands, commandId, queuedCommandBytes);
 }
 
 bool CommandServer::EnqueueResponse(uint64_t commandId, const char* data, int32_t length) {
@@ -77,8 +94,14 @@ bool CommandServer::EnqueueResponse(uint64_t commandId, const char* data, int32_
 
 void CommandServer::RemoveQueuedCommand(uint64_t commandId) {
   std::lock_guard lock(queueMutex);
-  EraseFirst(commandQueue, commandId);
-  EraseFirst(dequeuedCommands, commandId);
+  EraseFirst(commandQueue, commandId, queuedCommandBytes);
+  EraseFirst(dequeuedCommands, commandId, queuedCommandBytes);
+}
+
+void CommandServer::DropQueuedForClient(uint64_t sessionId) {
+  std::lock_guard lock(queueMutex);
+  EraseOfSession(commandQueue, sessionId, queuedCommandBytes);
+  EraseOfSession(dequeuedCommands, sessionId, queuedCommandBytes);
 }
 
 void CommandServer::DropPendingForClient(uint64_t sessionId) {
@@ -133,9 +156,19 @@ bool CommandServer::NotifyAll(const char* data, int32_t length) {
   bool delivered = false;
   for (const auto& session : snapshot) {
     if (!session->alive.load() || session->clientVersion.load() < kNotifiedVersion) continue;
+    bool fits;
     {
       std::lock_guard lock(session->outboundMutex);
-      session->outbound.push_back(message);
+      fits = FitsBacklog(session->outboundBytes, message.size(), kMaxOutboundBytes);
+      if (fits) {
+        session->outbound.push_back(message);
+        session->outboundBytes += message.size();
+      }
+    }
+    if (!fits) {
+      // Too far behind to catch up: closed, as a client whose send times out is.
+      CloseClient(*session);
+      continue;
     }
     session->outboundCv.notify_one();
     delivered = true;

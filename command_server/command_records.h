@@ -11,7 +11,8 @@ namespace cordane {
 
 struct QueuedCommand {
   uint64_t commandId;
-  std::string json;  // the payload exactly as the client sent it
+  std::string json;    // the payload exactly as the client sent it
+  uint64_t sessionId;  // who sent it: its commands go when it does
 };
 
 struct PendingRequest {

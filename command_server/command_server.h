@@ -23,6 +23,10 @@ namespace cordane {
 constexpr int32_t kDefaultMaxMessageBytes = 64 * 1024 * 1024;
 constexpr int32_t kMinMaxMessageBytes = 1024;
 constexpr int kListenBacklog = 64;
+// A client whose notifications wait beyond this is too far behind and is closed.
+constexpr size_t kMaxOutboundBytes = 8 * 1024 * 1024;
+// A command that would take the commands waiting for the host beyond this closes its client.
+constexpr size_t kMaxQueuedCommandBytes = 128 * 1024 * 1024;
 
 class CommandServer {
  public:
@@ -67,10 +71,12 @@ class CommandServer {
   std::string ProjectRoot();
 
   // Command queue and responses.
-  void QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
+  // False when the command does not fit in the queue.
+  bool QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
                     std::string requestId);
   void RemoveQueuedCommand(uint64_t commandId);
   void DropPendingForClient(uint64_t sessionId);
+  void DropQueuedForClient(uint64_t sessionId);
   void RunResponseDispatcher();
   void DispatchResponse(QueuedResponse response);
 
@@ -101,6 +107,7 @@ class CommandServer {
   std::mutex queueMutex;  // also taken for every change of paused
   std::deque<QueuedCommand> commandQueue;
   std::deque<QueuedCommand> dequeuedCommands;
+  size_t queuedCommandBytes = 0;  // of the commands in both queues
 
   std::mutex responseMutex;
   std::condition_variable responseCv;

@@ -7,20 +7,116 @@ namespace {
 
 using nlohmann::json;
 
-// One complete JSON text, strictly: errors as exceptions, no comments.
-json ParseStrict(std::string_view text) {
-  return json::parse(text.begin(), text.end(), nullptr, true, false);
+// Deeper texts are not read as JSON at all. A command is read as events rather than built into a
+// document, and the nesting is capped as it is read, so reading a frame costs about its size whatever
+// its shape; the rewrite builds a document and recurses in the serializer, and gives up at the same
+// depth on a thread's bounded stack.
+constexpr int kMaxNestingDepth = 512;
+
+// The members of a command that the server looks at, read from its parse events: the top-level
+// "request_id", "type" and "params" and the "action" inside "params". A later duplicate of a key wins,
+// as in a parsed document.
+class CommandFieldsReader : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::string> requestId, type, action;
+  bool isObject = false;
+  bool paramsIsObject = false;
+
+  bool null() override { return Value(nullptr); }
+  bool boolean(bool) override { return Value(nullptr); }
+  bool number_integer(number_integer_t) override { return Value(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return Value(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return Value(nullptr); }
+  bool string(string_t& value) override { return Value(&value); }
+  bool binary(binary_t&) override { return Value(nullptr); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) isObject = true;
+    const bool params = depth_ == 1 && member_ == Member::Params;
+    Value(nullptr);
+    if (params) {
+      paramsIsObject = true;
+      inParams_ = true;
+    }
+    return ++depth_ <= kMaxNestingDepth;
+  }
+  bool end_object() override {
+    if (--depth_ == 1) inParams_ = false;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    Value(nullptr);
+    return ++depth_ <= kMaxNestingDepth;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      member_ = name == "request_id" ? Member::RequestId
+                : name == "type"     ? Member::Type
+                : name == "params"   ? Member::Params
+                                     : Member::Other;
+    } else if (depth_ == 2 && inParams_) {
+      actionKey_ = name == "action";
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class Member { Other, RequestId, Type, Params };
+
+  // Any value begins here: a text when text is set, else something that is not a string.
+  bool Value(string_t* text) {
+    auto take = [text] { return text ? std::optional(std::move(*text)) : std::nullopt; };
+    if (depth_ == 1) {
+      switch (member_) {
+        case Member::RequestId:
+          requestId = take();
+          break;
+        case Member::Type:
+          type = take();
+          break;
+        case Member::Params:
+          paramsIsObject = false;
+          action.reset();
+          break;
+        case Member::Other:
+          break;
+      }
+    } else if (depth_ == 2 && inParams_ && actionKey_) {
+      action = take();
+    }
+    return true;
+  }
+
+  int depth_ = 0;
+  Member member_ = Member::Other;
+  bool inParams_ = false;
+  bool actionKey_ = false;
+};
+
+// One complete JSON text, strictly (no comments, nothing after the value); nullopt when it is not one,
+// or nests deeper than kMaxNestingDepth.
+std::optional<CommandFieldsReader> ReadCommandFields(std::string_view text) {
+  CommandFieldsReader reader;
+  if (!json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true, false))
+    return std::nullopt;
+  return reader;
 }
 
-// The serializer recurses once per level of nesting, so a text nested deeper than this is left as it
-// is rather than rewritten on a thread's bounded stack.
-constexpr int kMaxRewriteDepth = 512;
 struct TooDeepToRewrite {};
 
-// As ParseStrict, giving up as soon as the nesting passes kMaxRewriteDepth.
+// Strictly, as ReadCommandFields, giving up as soon as the nesting passes kMaxNestingDepth.
 json ParseStrictForRewrite(const std::string& text) {
-  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxRewriteDepth) throw TooDeepToRewrite{};
+  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
+    // depth counts the containers around the one that opens.
+    const bool opens =
+        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= kMaxNestingDepth) throw TooDeepToRewrite{};
     return true;
   };
   return json::parse(text.begin(), text.end(), limitDepth, true, false);
@@ -34,15 +130,9 @@ std::string DumpCompact(const json& value) {
 }  // namespace
 
 std::string ExtractRequestId(std::string_view text) {
-  try {
-    const json value = ParseStrict(text);
-    if (!value.is_object()) return {};
-    auto it = value.find("request_id");
-    if (it == value.end() || !it->is_string()) return {};
-    return it->get<std::string>();
-  } catch (const json::exception&) {
-    return {};
-  }
+  std::optional<CommandFieldsReader> fields = ReadCommandFields(text);
+  if (!fields || !fields->isObject || !fields->requestId) return {};
+  return std::move(*fields->requestId);
 }
 
 std::string InjectRequestId(std::string text, const std::string& requestId) {
@@ -60,18 +150,9 @@ std::string InjectRequestId(std::string text, const std::string& requestId) {
 }
 
 bool IsProjectRootQuery(std::string_view text) {
-  try {
-    const json value = ParseStrict(text);
-    if (!value.is_object()) return false;
-    auto type = value.find("type");
-    auto params = value.find("params");
-    if (type == value.end() || !type->is_string() || *type != "manage_editor") return false;
-    if (params == value.end() || !params->is_object()) return false;
-    auto action = params->find("action");
-    return action != params->end() && action->is_string() && *action == "get_project_root";
-  } catch (const json::exception&) {
-    return false;
-  }
+  const std::optional<CommandFieldsReader> fields = ReadCommandFields(text);
+  return fields && fields->isObject && fields->type == "manage_editor" && fields->paramsIsObject &&
+         fields->action == "get_project_root";
 }
 
 std::optional<std::string> BuildProjectRootReply(const std::string& projectRoot) {

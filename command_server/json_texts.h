@@ -8,7 +8,8 @@
 
 namespace cordane {
 
-// The top-level string member "request_id" of a JSON object, else empty.
+// The top-level string member "request_id" of a JSON object, else empty. A text nested deeper than
+// the server reads counts as not JSON, here and in IsProjectRootQuery.
 std::string ExtractRequestId(std::string_view text);
 // The object with "request_id" set and re-serialised compactly with sorted keys; anything that is
 // not a JSON object or is nested too deep to rewrite safely, or an empty requestId, leaves the text

@@ -146,6 +146,7 @@ void CommandServer::Stop(const char* reason, bool stopProxy) {
     std::lock_guard lock(queueMutex);
     commandQueue.clear();
     dequeuedCommands.clear();
+    queuedCommandBytes = 0;
   }
   {
     std::lock_guard lock(responseMutex);

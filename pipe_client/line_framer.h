@@ -17,18 +17,18 @@ class LineFramer {
     while (bytes < end) {
       const auto* lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
       if (lineFeed == nullptr) {
-        line_.append(bytes, end);
+        line.append(bytes, end);
         return;
       }
-      line_.append(bytes, lineFeed);
+      line.append(bytes, lineFeed);
       bytes = lineFeed + 1;
-      if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-      if (!line_.empty()) onMessage(std::exchange(line_, std::string()));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) onMessage(std::exchange(line, std::string()));
     }
   }
 
  private:
-  std::string line_;
+  std::string line;
 };
 
 }  // namespace tessock

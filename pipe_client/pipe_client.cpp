@@ -124,10 +124,7 @@ void PipeClient::RunConnectLoop() {
       const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
       if (!IsValid(handle)) {
-        for (milliseconds waited{0}; waited < backoff && !stopRequested; waited += kBackoffStep) {
-          std::this_thread::sleep_for(kBackoffStep);
-        }
-        backoff = (std::min)(backoff * 2, kLongestBackoff);
+        WaitBackoff(backoff);
         continue;
       }
       DWORD mode = PIPE_READMODE_BYTE;
@@ -135,15 +132,17 @@ void PipeClient::RunConnectLoop() {
       pipe = handle;
       connected = true;
       Log(kLogInfo, "TSK: connected to Tauri server");
-      backoff = kFirstBackoff;
-      try {
-        ReadLoop();
-      } catch (const std::bad_alloc&) {
-        // A line too long to hold ends the connection as a break would.
-      }
+      const bool delivered = ReadLoop();
       connected = false;
       ClosePipe();
       if (!stopRequested) Log(kLogInfo, "TSK: disconnected, will retry");
+      // A server that accepts and drops at once would otherwise be reconnected to in a tight loop:
+      // only a connection that brought something is followed at once.
+      if (delivered) {
+        backoff = kFirstBackoff;
+      } else {
+        WaitBackoff(backoff);
+      }
     }
   } catch (const std::exception&) {
     // Out of memory for the path: the thread ends; Stop still finds it and joins it.
@@ -152,22 +151,37 @@ void PipeClient::RunConnectLoop() {
   ClosePipe();
 }
 
-void PipeClient::ReadLoop() {
+void PipeClient::WaitBackoff(milliseconds& backoff) {
+  for (milliseconds waited{0}; waited < backoff && !stopRequested; waited += kBackoffStep) {
+    std::this_thread::sleep_for(kBackoffStep);
+  }
+  backoff = (std::min<milliseconds>)(backoff * 2, kLongestBackoff);
+}
+
+bool PipeClient::ReadLoop() {
   const HANDLE handle = pipe.load();
-  if (!IsValid(handle)) return;
+  if (!IsValid(handle)) return false;
   LineFramer framer;
+  bool delivered = false;
   while (!stopRequested) {
     OVERLAPPED overlapped{};
     overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent == nullptr) return;
+    if (overlapped.hEvent == nullptr) return delivered;
     char chunk[kPipeReadChunkBytes];
     DWORD bytes = 0;
     const BOOL started = ReadFile(handle, chunk, kPipeReadChunkBytes, &bytes, &overlapped);
     const bool read = FinishTransfer(handle, overlapped, started, bytes);
     CloseHandle(overlapped.hEvent);
-    if (!read || bytes == 0) return;
-    framer.Feed(chunk, bytes, [this](std::string message) { QueueMessage(std::move(message)); });
+    if (!read || bytes == 0) return delivered;
+    delivered = true;
+    try {
+      framer.Feed(chunk, bytes, [this](std::string message) { QueueMessage(std::move(message)); });
+    } catch (const std::bad_alloc&) {
+      // A line too long to hold ends the connection as a break would.
+      return true;
+    }
   }
+  return delivered;
 }
 
 bool PipeClient::FinishTransfer(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD& bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,10 @@ class PipeClient {
   PipeClient() = default;
 
   void RunConnectLoop();
-  void ReadLoop();
+  // Waits out the pause before the next attempt, ending early on a stop, and doubles it up to the cap.
+  void WaitBackoff(std::chrono::milliseconds& backoff);
+  // Reads until the connection breaks or a stop is requested; true when any byte arrived.
+  bool ReadLoop();
   void QueueMessage(std::string message);
   // Waits for a transfer that did not finish at once; false when it failed.
   bool FinishTransfer(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD& bytes);

@@ -5,32 +5,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "gated_server.h"
+#include "library_pin.h"
 #include "loopback_host.h"
 
 namespace vistrel {
-
-struct ControlHttpServer::Generation {
-  httplib::Server server;
-  ServerCallbacks callbacks;
-  // Handlers serve while this is set; Stop clears it first, so late requests get 503.
-  std::atomic<bool> serving{true};
-  int32_t port = 0;  // written by the listener before bindDone, read after it
-
-  std::mutex bindMutex;
-  std::condition_variable bindCv;
-  bool bindDone = false;
-  bool bindAbandoned = false;                 // Start gave up waiting: the listener must not listen
-  socket_t listeningSocket = INVALID_SOCKET;  // recorded by the listener while it binds
-
-  std::mutex exitMutex;
-  std::condition_variable exitCv;
-  bool listenerExited = false;
-
-  // The object this generation serves, null once Stop has left its listener behind.
-  std::mutex ownerMutex;
-  std::atomic<bool>* ownerRunning = nullptr;
-};
 
 namespace {
 
@@ -60,6 +42,86 @@ void ReplyShuttingDown(Response& res) {
   res.status = 503;
   res.set_content(kShuttingDown, kJson);
 }
+
+// Bodies are held whole before a worker takes them. The largest legitimate ones are an SDP
+// description and a composite request; every other route takes a small JSON object.
+constexpr size_t kLargeBody = size_t{1} << 20;
+constexpr size_t kSmallBody = size_t{64} << 10;
+constexpr const char* kLargeBodyPaths[] = {"/signaling/offer", "/signaling/answer",
+                                           "/stream/start-composite", "/stream/update-composite"};
+
+// A browser's request head is a few kilobytes; cookies for the host can add some.
+const GateLimits kGateLimits = {
+    .head = {.maxBytes = size_t{64} << 10, .maxHeaders = 100},
+    .maxConnections = 64,
+    .requestDeadline = std::chrono::seconds(5),
+    .silence = std::chrono::seconds(2),  // the read time-out, between any two reads
+    .workers = CPPHTTPLIB_THREAD_POOL_COUNT,
+};
+
+size_t BodyLimit(const std::string& method, const std::string& path) {
+  if (method != "POST") return kSmallBody;
+  for (const char* large : kLargeBodyPaths) {
+    if (path == large) return kLargeBody;
+  }
+  return kSmallBody;
+}
+
+// A reply the gate sends itself, before the library has parsed anything, with the CORS headers
+// every reply carries.
+std::string GateReply(int status, const char* reason, const char* body) {
+  std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+  for (const auto& [name, value] : kCorsHeaders) reply += std::string(name) + ": " + value + "\r\n";
+  reply += "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(std::strlen(body)) + "\r\n\r\n" + body;
+  return reply;
+}
+
+class ControlServerObject final : public GatedServer {
+ public:
+  explicit ControlServerObject(const std::atomic<bool>& serving)
+      : GatedServer(kGateLimits), serving(serving) {}
+
+ private:
+  Admission Admit(const RequestHead& head) override {
+    using Action = Admission::Action;
+    auto reply = [](int status, const char* reason, const char* body) {
+      return Admission{Action::Reply, GateReply(status, reason, body)};
+    };
+    if (!serving) return reply(503, "Service Unavailable", kShuttingDown);
+    if (head.framingError) return reply(400, "Bad Request", R"({"error":"bad request"})");
+    if (head.transferEncoding) {
+      return reply(411, "Length Required", R"({"error":"length required"})");
+    }
+    // A compressed body would grow past its limit as the library inflates it.
+    if (head.contentEncoding) {
+      return reply(415, "Unsupported Media Type", R"({"error":"unsupported content encoding"})");
+    }
+    if (head.contentLength > BodyLimit(head.method, head.path)) {
+      return reply(413, "Payload Too Large", R"({"error":"request body too large"})");
+    }
+    // A refused host is answered from the head alone.
+    if (!IsLoopbackHost(httplib::detail::decode_url(head.host, false))) return {Action::Serve, {}};
+    return {Action::ReadBody, {}};
+  }
+
+  std::string Refuse(Refusal why) override {
+    switch (why) {
+      case Refusal::TooLarge:
+        return GateReply(431, "Request Header Fields Too Large",
+                         R"({"error":"request header fields too large"})");
+      case Refusal::TimedOut:
+        return GateReply(408, "Request Timeout", R"({"error":"request timeout"})");
+      case Refusal::Busy:
+        return GateReply(503, "Service Unavailable", R"({"error":"server busy"})");
+      case Refusal::Stopping:
+        break;
+    }
+    return GateReply(503, "Service Unavailable", kShuttingDown);
+  }
+
+  const std::atomic<bool>& serving;
+};
 
 // One row of the route table: which member the route calls and what it answers when that is empty.
 struct Route {
@@ -160,6 +222,32 @@ void InstallHandlers(httplib::Server& server, const std::atomic<bool>& serving,
 
 }  // namespace
 
+struct ControlHttpServer::Generation {
+  // Handlers serve while this is set; Stop clears it first, so late requests get 503.
+  std::atomic<bool> serving{true};
+  ControlServerObject server{serving};
+  ServerCallbacks callbacks;
+  int32_t port = 0;  // written by the listener before bindDone, read after it
+
+  std::mutex bindMutex;
+  std::condition_variable bindCv;
+  bool bindDone = false;
+  bool bindAbandoned = false;                 // Start gave up waiting: the listener must not listen
+  socket_t listeningSocket = INVALID_SOCKET;  // recorded by the listener while it binds
+
+  std::mutex exitMutex;
+  std::condition_variable exitCv;
+  bool listenerExited = false;
+
+  // The object this generation serves, null once Stop has left its listener behind.
+  std::mutex ownerMutex;
+  std::atomic<bool>* ownerRunning = nullptr;
+  bool abandoned = false;  // counted in leftRunning until the listener ends
+  bool ended = false;
+};
+
+std::atomic<int> ControlHttpServer::leftRunning{0};
+
 ControlHttpServer::~ControlHttpServer() { Stop(); }
 
 int32_t ControlHttpServer::Start(int32_t port, const ServerCallbacks& callbacks) {
@@ -171,10 +259,7 @@ int32_t ControlHttpServer::Start(int32_t port, const ServerCallbacks& callbacks)
   generation->callbacks = callbacks;
   generation->server.set_read_timeout(2, 0);
   generation->server.set_write_timeout(2, 0);
-  // One request a connection. A reply given before the body was read (a refused host, a stop, a
-  // method the library reads no body for) leaves that body on the connection, and the library would
-  // read it as the next request, past the host check.
-  generation->server.set_keep_alive_max_count(1);
+  generation->server.set_payload_max_length(kLargeBody);
   InstallHandlers(generation->server, generation->serving, generation->callbacks);
   // The socket kept, so that a bind Start gave up on can be closed by its listener. Off Windows the
   // library's own options would share the port with any listener that asks (SO_REUSEPORT), so that
@@ -260,10 +345,18 @@ void ControlHttpServer::AbandonListener() {
   {
     std::lock_guard owner(current->ownerMutex);
     current->ownerRunning = nullptr;
+    if (!current->ended) {
+      current->abandoned = true;
+      ++leftRunning;
+      // Its threads run our code: unloading the library under them would crash the host.
+      KeepLibraryLoaded();
+    }
   }
   listenerThread.detach();
   current.reset();
 }
+
+bool ControlHttpServer::LeftListenersRunning() { return leftRunning > 0; }
 
 void ControlHttpServer::ListenThread(std::shared_ptr<Generation> generation, int32_t port) {
   Generation& g = *generation;
@@ -288,6 +381,10 @@ void ControlHttpServer::ListenThread(std::shared_ptr<Generation> generation, int
     if (g.ownerRunning != nullptr) *g.ownerRunning = false;
   };
 
+  // The library's backlog of 5 makes a burst of connections wait a second for the retransmitted
+  // SYN, however quickly the gate takes them; a second listen call on the bound socket widens it.
+  if (bound) ::listen(g.listeningSocket, SOMAXCONN);
+
   bool listen;
   {
     std::lock_guard bind(g.bindMutex);
@@ -309,6 +406,9 @@ void ControlHttpServer::ListenThread(std::shared_ptr<Generation> generation, int
     g.listenerExited = true;
   }
   g.exitCv.notify_one();
+  std::lock_guard owner(g.ownerMutex);
+  g.ended = true;
+  if (g.abandoned) --leftRunning;
 }
 
 }  // namespace vistrel

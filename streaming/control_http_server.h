@@ -26,6 +26,8 @@ class ControlHttpServer {
   void Stop();
   bool IsRunning() const { return running; }
   int32_t Port() const { return boundPort; }
+  // True while a listener that a stop left behind still runs: what it can reach must stay.
+  static bool LeftListenersRunning();
 
  private:
   // One start's server object, callbacks and signals. A listener that Stop leaves behind keeps its
@@ -43,6 +45,7 @@ class ControlHttpServer {
   std::atomic<int32_t> boundPort{0};
   std::shared_ptr<Generation> current;
   std::mutex lifecycleMutex;
+  static std::atomic<int> leftRunning;
 };
 
 }  // namespace vistrel

@@ -9,17 +9,31 @@
 namespace vistrel {
 
 StreamController& StreamController::Instance() {
-  static StreamController controller;
-  return controller;
+  // At unload everything is stopped; the object itself is freed only when no listener left behind
+  // by a stop can still reach it through a control callback (the library then stays loaded).
+  static struct Holder {
+    StreamController* controller = new StreamController;
+    ~Holder() {
+      controller->StopEverything();
+      if (!ControlHttpServer::LeftListenersRunning()) delete controller;
+    }
+  } holder;
+  return *holder.controller;
 }
+
+StreamController::~StreamController() { StopEverything(); }
 
 // Whatever the host left running: the HTTP server first, so that no control callback runs any more,
 // then the capture threads, then what they fed. Nothing is posted to the host and nothing is logged.
-StreamController::~StreamController() {
+void StreamController::StopEverything() {
   http.Stop();
   {
     std::lock_guard captureControl(captureControlMutex);
-    capture.reset();
+    std::unique_ptr<ICaptureSource> stopping;
+    {
+      std::lock_guard source(captureSourceMutex);
+      stopping.swap(capture);
+    }
   }
   CloseSession();
   std::lock_guard encoderLock(encoderMutex);
@@ -66,7 +80,12 @@ int32_t StreamController::StartServer(int32_t port) {
   // replaced capture source stops its threads as it goes.
   {
     std::lock_guard captureControl(captureControlMutex);
-    capture = CreateWinCapture();
+    std::unique_ptr<ICaptureSource> replaced = CreateWinCapture();
+    {
+      std::lock_guard source(captureSourceMutex);
+      capture.swap(replaced);
+    }
+    replaced.reset();
     injector = CreateWinInputInjector();
   }
   {

@@ -13,6 +13,8 @@
 
 #include "control_http_server.h"
 #include "server_callbacks.h"
+#include "webrtc_session.h"
+#include "window_info.h"
 #include "Vistrel.h"
 #include "media/capture_source.h"
 #include "media/input_injector.h"
@@ -108,13 +110,30 @@ class StreamController {
 
   // Stream status, the data channel and the window list.
   int32_t GetStreamStatusJson(char* buffer, int32_t capacity, int32_t* length);
+  // The stream settings and diagnostics, each giving its route's reply.
+  std::string GetStreamStatusJson();
+  std::string GetEncoderDebugJson();
+  std::string SetAudioEnabled(const std::string& body);
+  std::string SetIceServers(const std::string& body);
+  std::string GetIceServersJson();
+  std::string SetCodecPreference(const std::string& body);
+  std::string GetCodecJson();
   bool SendDataChannelMessage(const char* data, int32_t length);
   bool UpdateWindowList(const char* json);
   int32_t GetWindowListJson(char* buffer, int32_t capacity, int32_t* length);
+  // The operating-system windows merged with the host's list, as the page's JSON.
+  std::string GetWindowListJson();
+  // Host view types onto the windows whose titles match, and the docked views as virtual windows.
+  static void MergeUnityWindows(std::vector<WindowInfo>& windows, const std::string& hostJson);
+  // The host's rectangle of a virtual window id; all 0 when there is none.
+  ScreenRegion FindVirtualWindowRegion(uint32_t virtualId);
 
  private:
+  friend struct StreamControllerTestAccess;  // tests reach the session through it
+
   StreamController() = default;
   ~StreamController();
+  void StopEverything();  // at unload; a second call finds nothing left
 
   // The control callbacks, each filled by the module whose replies it gives; an empty member gets
   // its route's fixed reply. Every member holds only a pointer to this controller.
@@ -126,10 +145,13 @@ class StreamController {
   // The session's part of a server start (ICE servers dropped, input wired) and of a stop.
   void PrepareSessionForStart();
   void CloseSession();
+  std::string CodecJsonLocked();  // the caller holds encoderMutex
+  bool CaptureIsCapturing();
 
   std::mutex serverMutex;
   std::atomic<bool> running{false};
   ControlHttpServer http;
+  WebRtcSession session;
   std::unique_ptr<ICaptureSource> capture;
   std::unique_ptr<IInputInjector> injector;
   std::unique_ptr<IVideoEncoder> encoder;
@@ -200,6 +222,9 @@ class StreamController {
   // held from the frame path's test of `encoder` to the end of Encode and while it is replaced.
   std::mutex captureControlMutex;
   std::mutex encoderMutex;
+  // A leaf held while `capture` is replaced and while the status asks it, so that the status never
+  // asks a capture source being destroyed and never waits for a capture start.
+  std::mutex captureSourceMutex;
 };
 
 }  // namespace vistrel

@@ -1,6 +1,8 @@
 // One-way throughput and round-trip latency of line messages: through Tessock (an overlapped pipe
 // client with its own reader thread and a polled queue), and through a plain blocking Unix-socket
-// client that writes and reads the same lines, against the same server.
+// client that writes and reads the same lines, against the same server. And the reconnect after the
+// server breaks a connection that delivered a line: Tessock against a client that connects again at
+// once.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -82,16 +84,21 @@ class TessockSession {
   char reply_[256];
 };
 
+int ConnectToPipeSocket() {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = PipeListener::SocketPathFor(kPipeName);
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  return fd;
+}
+
 class RawSocketSession {
  public:
   explicit RawSocketSession(BenchPeer& peer) {
     peer.Serve();
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = PipeListener::SocketPathFor(kPipeName);
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    fd_ = ConnectToPipeSocket();
     line_ = kMessage + "\n";
   }
   ~RawSocketSession() { close(fd_); }
@@ -148,10 +155,52 @@ void RoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Each iteration: the server sends a line, waits until it was taken, breaks the connection and
+// accepts the client's next one.
+void ReconnectTessock(benchmark::State& state) {
+  ScopedTmpdir tmpdir;
+  PipeServer server(kPipeName);
+  TSK_StartClient(kPipeName);
+  PipeServerConnection connection = server.Accept(10s);
+  char line[16];
+  int32_t length = 0;
+  for (auto _ : state) {
+    connection.Send("x\n");
+    while (TSK_TryDequeueMessage(line, sizeof line, &length) == 0) {
+    }
+    connection.Close();
+    connection = server.Accept(10s);
+    if (!connection.IsOpen()) state.SkipWithError("no reconnect");
+  }
+  TSK_StopClient();
+}
+
+void ReconnectRawSocket(benchmark::State& state) {
+  ScopedTmpdir tmpdir;
+  PipeServer server(kPipeName);
+  int fd = ConnectToPipeSocket();
+  PipeServerConnection connection = server.Accept(10s);
+  char buffer[16];
+  for (auto _ : state) {
+    connection.Send("x\n");
+    recv(fd, buffer, sizeof buffer, 0);
+    connection.Close();
+    while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+    close(fd);
+    fd = ConnectToPipeSocket();
+    connection = server.Accept(10s);
+    if (!connection.IsOpen()) state.SkipWithError("no reconnect");
+  }
+  close(fd);
+}
+
 BENCHMARK_TEMPLATE(OneWay, TessockSession)->Name("OneWay/Tessock")->UseRealTime();
 BENCHMARK_TEMPLATE(OneWay, RawSocketSession)->Name("OneWay/RawUnixSocket")->UseRealTime();
 BENCHMARK_TEMPLATE(RoundTrip, TessockSession)->Name("RoundTrip/Tessock")->UseRealTime();
 BENCHMARK_TEMPLATE(RoundTrip, RawSocketSession)->Name("RoundTrip/RawUnixSocket")->UseRealTime();
+BENCHMARK(ReconnectTessock)->Name("Reconnect/Tessock")->UseRealTime();
+BENCHMARK(ReconnectRawSocket)->Name("Reconnect/RawUnixSocket")->UseRealTime();
 
 }  // namespace
 

@@ -1,11 +1,11 @@
-// Editor-busy proxy windows, on whichever desktop TestDesktop gives: a window of the editor that
+// Editor-busy proxy windows, on whichever desktop ProxyDesktop gives: a window of the editor that
 // stops answering gets an invisible proxy over it that eats clicks, and loses it again.
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "cordane_harness.h"
-#include "test_desktop.h"
+#include "proxy_desktop.h"
 #include "winapi/regions.h"
 #include "winapi/threads.h"
 
@@ -105,7 +105,7 @@ class BusyProxyTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return desktop->SentCount(pacer) >= before + count; }));
   }
 
-  std::unique_ptr<TestDesktop> desktop = TestDesktop::Create();
+  std::unique_ptr<ProxyDesktop> desktop = ProxyDesktop::Create();
   std::optional<CordaneApi> api{std::in_place};
 };
 

@@ -6,8 +6,6 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 TEST_F(CordaneTest, DequeueKeepsTheBufferContract) {
   auto client = Greeted(Start());
   client->SendFrame("abcdef");
@@ -178,19 +176,27 @@ TEST_F(CordaneTest, NotificationsGoOnlyToClientsOfVersionTwoOrMore) {
   EXPECT_EQ(api.CDT_NotifyAll("n", 1), 0);
 }
 
-TEST_F(CordaneTest, CommandOfADepartedClientStaysQueuedAndItsResponseIsDropped) {
+TEST_F(CordaneTest, CommandsOfADepartedClientAreDroppedAndTheirResponsesToo) {
+  api.Log_SetCallback(&LogRecorder::Callback);
   int port = Start();
   auto leaving = Greeted(port);
   auto staying = Greeted(port);
-  leaving->SendFrame(R"({"request_id":"gone"})");
+  const std::string endpoint = leaving->Endpoint();
+  leaving->SendFrame(R"({"request_id":"taken"})");
+  leaving->SendFrame(R"({"request_id":"waiting"})");
   leaving->Sync();
+  auto taken = api.DequeueCommand();
+  ASSERT_TRUE(taken.has_value());
   leaving.reset();
-  ASSERT_TRUE(WaitUntil([&] { return api.CDT_GetConnectionCount() == 1; }));
+  ASSERT_TRUE(LogRecorder::WaitForLine("0 Cordane: Client disconnected: " + endpoint));
 
-  auto command = api.DequeueCommand();
-  ASSERT_TRUE(command.has_value());
-  EXPECT_EQ(api.CDT_TryBeginCommand(command->id), 1);
-  EXPECT_EQ(api.CDT_EnqueueResponse(command->id, "late", 4), 1);
+  // Neither the waiting command nor the one taken and not yet begun is the host's to run any more.
+  uint64_t id = 0;
+  char buffer[64];
+  int32_t length = 0;
+  EXPECT_EQ(api.CDT_TryDequeueCommand(&id, buffer, sizeof buffer, &length), 0);
+  EXPECT_EQ(api.CDT_TryBeginCommand(taken->id), 0);
+  EXPECT_EQ(api.CDT_EnqueueResponse(taken->id, "late", 4), 1);
   EXPECT_EQ(api.CDT_EnqueueResponse(999, "never issued", 12), 1);
 
   staying->SendFrame("mine");
@@ -198,6 +204,7 @@ TEST_F(CordaneTest, CommandOfADepartedClientStaysQueuedAndItsResponseIsDropped) 
   ASSERT_TRUE(mine.has_value());
   EXPECT_EQ(api.CDT_EnqueueResponse(mine->id, "yours", 5), 1);
   EXPECT_EQ(staying->ReadFrame(), "yours");
+  api.Log_SetCallback(nullptr);
 }
 
 }  // namespace

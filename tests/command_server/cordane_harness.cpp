@@ -193,15 +193,6 @@ void LogRecorder::Clear() {
   logLines.clear();
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 HostThread::HostThread(CordaneApi& api, Handler handler)
     : thread_([this, &api, handler = std::move(handler)] {
         std::vector<char> buffer(1 << 20);

@@ -18,6 +18,7 @@
 
 #include "Cordane.h"
 #include "loaded_library.h"
+#include "wait_until.h"
 #include "socket_calls.h"
 
 namespace cordane_test {
@@ -98,8 +99,7 @@ class LogRecorder {
   static void Clear();
 };
 
-// Polls until the condition holds or the wait ends, as the managed side polls the exports.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = kWait);
+using test_support::WaitUntil;
 
 // Plays the managed side on its own thread: dequeue, begin, run, answer.
 class HostThread {
@@ -112,11 +112,6 @@ class HostThread {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
-
-// Table cases print as their names in test listings.
-template <class Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string UniqueTempPath(const std::string& stem);
 std::optional<std::string> ReadFileText(const std::string& path);

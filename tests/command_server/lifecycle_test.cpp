@@ -4,8 +4,6 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 TEST(CordaneLifecycle, AnswersBeforeAnyStart) {
   CordaneApi api;
   EXPECT_EQ(api.CDT_GetAbiVersion(), 2);

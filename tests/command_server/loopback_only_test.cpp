@@ -11,18 +11,16 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 class PrivateNetwork {
  public:
   // A namespace with lo up and a veth pair whose both ends stay inside, each with an IPv4 and an
   // IPv6 address; nothing of it touches the machine's own network.
   bool Create() {
     const std::string id = std::to_string(getpid());
-    name_ = "cdt-" + id;
-    const std::string a = "cdta" + id, b = "cdtb" + id, in = "ip -n " + name_ + " ";
-    created_ = Run("ip netns add " + name_);
-    return created_ && Run(in + "link set lo up") &&
+    name = "cdt-" + id;
+    const std::string a = "cdta" + id, b = "cdtb" + id, in = "ip -n " + name + " ";
+    created = Run("ip netns add " + name);
+    return created && Run(in + "link set lo up") &&
            Run(in + "link add " + a + " type veth peer name " + b) &&
            Run(in + "addr add 10.254.0.1/24 dev " + a) &&
            Run(in + "addr add 10.254.0.2/24 dev " + b) &&
@@ -33,28 +31,28 @@ class PrivateNetwork {
 
   // Moves the calling thread into the namespace; its sockets are made there from now on.
   bool Enter() {
-    original_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    int target = open(("/var/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
-    bool entered = original_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+    original = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    bool entered = original >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
     if (target >= 0) close(target);
     return entered;
   }
 
   ~PrivateNetwork() {
-    if (original_ >= 0) {
-      setns(original_, CLONE_NEWNET);
-      close(original_);
+    if (original >= 0) {
+      setns(original, CLONE_NEWNET);
+      close(original);
     }
-    if (created_) Run("ip netns del " + name_);  // takes the veth pair with it
+    if (created) Run("ip netns del " + name);  // takes the veth pair with it
   }
 
  private:
   static bool Run(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
   }
-  std::string name_;
-  bool created_ = false;
-  int original_ = -1;
+  std::string name;
+  bool created = false;
+  int original = -1;
 };
 
 struct PeerCase {

@@ -8,8 +8,6 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 // The file with its time stamp checked and replaced by TIME.
 std::string ReadStatus(const std::string& path) {
   std::optional<std::string> text = ReadFileText(path);

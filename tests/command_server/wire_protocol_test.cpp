@@ -4,8 +4,6 @@
 namespace cordane_test {
 namespace {
 
-using cordane_test::PrintTo;
-
 constexpr std::string_view kPong = R"({"success":true,"message":"pong"})";
 const std::string kWelcome = "WELCOME UNITY-TCP 1 FRAMING=1 SERVER_VERSION=3";
 

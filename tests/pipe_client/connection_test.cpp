@@ -1,4 +1,6 @@
 // Starting, stopping, the back-off between failed attempts, and unloading while running.
+#include <cstring>
+
 #include "tessock_fixture.h"
 
 namespace {
@@ -31,8 +33,8 @@ TEST_P(Backoff, ServerAppearingBetweenAttemptsIsFoundAtTheNextOne) {
   ASSERT_TRUE(connection.IsOpen());
   EXPECT_GE(connectedAfter, c.expectedAttempt - gap / 4);
   EXPECT_LE(connectedAfter, c.expectedAttempt + gap / 2);
-  EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected));
-  EXPECT_EQ(LogRecord::Instance().SortedLines(), (std::vector<LogLine>{kStarted, kConnected}));
+  EXPECT_TRUE(LogRecorder::Instance().WaitFor(kConnected));
+  EXPECT_EQ(LogRecorder::Instance().SortedLines(), (std::vector<LogLine>{kStarted, kConnected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Connecting, Backoff,
@@ -45,20 +47,54 @@ INSTANTIATE_TEST_SUITE_P(Connecting, Backoff,
                                            BackoffCase{"StaysAt2000", 5100ms, 7100ms}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A server that accepts and drops at once: each such connection counts as a failed attempt, so the
+// pauses grow as after failed opens; one that brought a line is followed at once and resets them.
+TEST_F(TessockTest, ConnectionsThatDeliverNothingBackOff) {
+  ASSERT_EQ(Api().StartClient(kPipeName), 1);
+  std::vector<Clock::time_point> accepted;
+  auto acceptAndClose = [&](const char* line) {
+    PipeServerConnection connection = Server().Accept(10s);
+    ASSERT_TRUE(connection.IsOpen());
+    accepted.push_back(Clock::now());
+    if (line != nullptr) {
+      ASSERT_TRUE(connection.Send(line));
+      ASSERT_EQ(Dequeue(), std::string(line, std::strlen(line) - 1));
+    }
+  };
+  for (int i = 0; i < 4; ++i) acceptAndClose(nullptr);
+  acceptAndClose("hello\n");
+  for (int i = 0; i < 2; ++i) acceptAndClose(nullptr);
+  ASSERT_EQ(accepted.size(), 7u);
+
+  auto gap = [&](size_t i) {
+    return std::chrono::duration_cast<milliseconds>(accepted[i] - accepted[i - 1]);
+  };
+  // 100, 200, 400 and 800 ms after the four empty connections, at once after the one with a line,
+  // then 100 ms again.
+  EXPECT_GE(gap(1), 75ms);
+  EXPECT_GE(gap(2), 175ms);
+  EXPECT_GE(gap(3), 375ms);
+  EXPECT_GE(gap(4), 775ms);
+  EXPECT_LT(gap(5), 400ms);
+  EXPECT_GE(gap(6), 75ms);
+  EXPECT_LT(gap(6), 400ms);
+  EXPECT_TRUE(LogRecorder::Instance().WaitFor(kConnected, 7));
+}
+
 TEST_F(TessockTest, StopDuringBackoffReturnsPromptly) {
   RemoveServer();
+  const Clock::time_point started = Clock::now();
   ASSERT_EQ(Api().StartClient(kPipeName), 1);
   EXPECT_EQ(Api().IsRunning(), 1);
   EXPECT_EQ(Api().IsConnected(), 0);
   // Inside the 800 ms pause that runs from 700 to 1500 ms.
-  std::this_thread::sleep_for(1000ms);
+  std::this_thread::sleep_until(started + 1000ms);
 
-  const Clock::time_point stopping = Clock::now();
   Api().StopClient();
-  // The pause is waited in 50 ms steps that notice the stop; without them Stop takes some 500 ms.
-  EXPECT_LT(Clock::now() - stopping, 250ms);
+  // The pause is waited in steps that notice the stop, so Stop returns before the pause would end.
+  EXPECT_LT(Clock::now(), started + 1500ms);
   EXPECT_EQ(Api().IsRunning(), 0);
-  EXPECT_EQ(LogRecord::Instance().Count(kStopped), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kStopped), 1);
 }
 
 TEST_F(TessockTest, StopEndsPendingReadClosesPipeAndDropsQueue) {
@@ -72,11 +108,11 @@ TEST_F(TessockTest, StopEndsPendingReadClosesPipeAndDropsQueue) {
   EXPECT_EQ(Api().IsRunning(), 0);
   EXPECT_EQ(Api().IsConnected(), 0);
   EXPECT_EQ(PeekLength(), 0);
-  EXPECT_EQ(LogRecord::Instance().Count(kStopped), 1);
-  EXPECT_EQ(LogRecord::Instance().Count(kDisconnected), 0);
+  EXPECT_EQ(LogRecorder::Instance().Count(kStopped), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kDisconnected), 0);
 
   Api().StopClient();
-  EXPECT_EQ(LogRecord::Instance().Count(kStopped), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kStopped), 1);
 
   // A later Start runs a new client thread.
   PipeServerConnection again = StartAndAccept();
@@ -98,10 +134,10 @@ TEST_P(StartCalls, ResultLogAndRunningClient) {
   const StartCase& c = GetParam();
   PipeServerConnection first;
   if (c.runningBefore) first = StartAndAccept();
-  const size_t linesBefore = LogRecord::Instance().Lines().size();
+  const size_t linesBefore = LogRecorder::Instance().Lines().size();
 
   EXPECT_EQ(Api().StartClient(c.pipeName), c.result);
-  const std::vector<LogLine> lines = LogRecord::Instance().Lines();
+  const std::vector<LogLine> lines = LogRecorder::Instance().Lines();
   EXPECT_EQ(std::vector<LogLine>(lines.begin() + static_cast<long>(linesBefore), lines.end()),
             c.logged);
   EXPECT_EQ(Api().IsRunning(), c.runningBefore ? 1 : 0);
@@ -130,7 +166,7 @@ bool gateEntered = false;
 bool gateOpen = false;
 
 void HoldOnConnected(int32_t level, const char* text) {
-  LogRecord::Callback(level, text);
+  LogRecorder::Callback(level, text);
   if (LogLine{level, text} != kConnected) return;
   std::unique_lock lock(gateMutex);
   if (gateOpen) return;
@@ -171,15 +207,15 @@ TEST_F(TessockTest, StartWhileStopIsJoiningWaitsForTheStop) {
   EXPECT_EQ(startResult, 1);
   EXPECT_EQ(Api().IsRunning(), 1);
   EXPECT_TRUE(Server().Accept(10s).IsOpen());
-  EXPECT_EQ(LogRecord::Instance().Count(kStopped), 1);
-  EXPECT_EQ(LogRecord::Instance().Count(kStarted), 2);
+  EXPECT_EQ(LogRecorder::Instance().Count(kStopped), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kStarted), 2);
 }
 
 // A host whose log callback stops the client, against the rules, must not bring the process down.
 void (*stopClient)() = nullptr;
 
 void StopOnConnected(int32_t level, const char* text) {
-  LogRecord::Callback(level, text);
+  LogRecorder::Callback(level, text);
   if (LogLine{level, text} == kConnected) stopClient();
 }
 
@@ -190,7 +226,7 @@ TEST_F(TessockTest, StopFromTheClientThreadIsRefused) {
   EXPECT_EQ(Api().IsRunning(), 1);
   ASSERT_TRUE(connection.Send("still running\n"));
   EXPECT_EQ(Dequeue(), "still running");
-  EXPECT_EQ(LogRecord::Instance().Count(kStopped), 0);
+  EXPECT_EQ(LogRecorder::Instance().Count(kStopped), 0);
 }
 
 TEST_F(TessockTest, UnloadWhileRunningEndsTheClientThread) {

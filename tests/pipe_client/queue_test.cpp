@@ -13,19 +13,19 @@ std::string NumberedLines(const std::string& prefix, int count) {
 void DeliverAndClose(PipeServerConnection& connection, const std::string& lines, int disconnects) {
   ASSERT_TRUE(connection.Send(lines));
   connection.Close();
-  ASSERT_TRUE(LogRecord::Instance().WaitFor(kDisconnected, disconnects));
+  ASSERT_TRUE(LogRecorder::Instance().WaitFor(kDisconnected, disconnects));
 }
 
 TEST_F(TessockTest, FullQueueDropsOldestWithOneWarningUntilFoundEmpty) {
   PipeServerConnection first = StartAndAccept();
   DeliverAndClose(first, NumberedLines("m", 4100), 1);
-  EXPECT_EQ(LogRecord::Instance().Count(kQueueFull), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kQueueFull), 1);
   for (int i = 4; i < 4100; ++i) ASSERT_EQ(Dequeue(), "m" + std::to_string(i));
   EXPECT_EQ(PeekLength(), 0);  // found empty: the warning is re-armed
 
   PipeServerConnection second = Server().Accept(10s);
   DeliverAndClose(second, NumberedLines("n", 4097), 2);
-  EXPECT_EQ(LogRecord::Instance().Count(kQueueFull), 2);
+  EXPECT_EQ(LogRecorder::Instance().Count(kQueueFull), 2);
   for (int i = 1; i < 4097; ++i) ASSERT_EQ(Dequeue(), "n" + std::to_string(i));
   EXPECT_EQ(PeekLength(), 0);
 }

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "loaded_library.h"
+#include "log_recorder.h"
 #include "process_tag.h"
 #include "scoped_tmpdir.h"
 #include "unix_pipe_server.h"
+#include "wait_until.h"
 
 using namespace std::chrono_literals;
 
@@ -49,53 +51,9 @@ struct TessockApi {
   void (*SetLogCallback)(void (*)(int32_t, const char*));
 };
 
-struct LogLine {
-  int32_t level;
-  std::string text;
-  auto operator<=>(const LogLine&) const = default;
-};
-
-// The library's log lines; the callback is a plain function, so the record is process-wide.
-class LogRecord {
- public:
-  static LogRecord& Instance() {
-    static LogRecord record;
-    return record;
-  }
-  static void Callback(int32_t level, const char* text) { Instance().Add(level, text); }
-
-  void Add(int32_t level, const char* text) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({level, text});
-    changed_.notify_all();
-  }
-  std::vector<LogLine> Lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  // Start logs its line after the client thread has begun, so that thread's first line may come
-  // before it: compare such lines sorted (the expected ones listed in sorted order).
-  std::vector<LogLine> SortedLines() {
-    std::vector<LogLine> lines = Lines();
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  }
-  int Count(const LogLine& line) {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
-  }
-  // Whether the line has been logged at least count times within the time-out.
-  bool WaitFor(const LogLine& line, int count = 1, std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(
-        lock, timeout, [&] { return std::count(lines_.begin(), lines_.end(), line) >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<LogLine> lines_;
-};
+using test_support::LogLine;
+using test_support::LogRecorder;
+using test_support::WaitUntil;
 
 inline const LogLine kStarted{
     0, std::string("TSK: client started for pipe \\\\.\\pipe\\") + kPipeName};
@@ -107,16 +65,6 @@ inline const LogLine kWriteFailed{1, "TSK: SendMessage WriteFile failed"};
 inline const LogLine kOtherName{
     1, "TSK: Start called while already running with different pipe name; ignoring"};
 inline const LogLine kEmptyName{2, "TSK: Start called with empty pipe name"};
-
-template <class Predicate>
-bool WaitUntil(Predicate predicate, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Runs a call that must return; a hang fails the test process at once instead of at its time-out.
 template <class Call>
@@ -136,7 +84,7 @@ void ReturnsWithin(std::chrono::milliseconds limit, Call call) {
 
 class TessockTest : public ::testing::Test {
  protected:
-  void SetUp() override { api_->SetLogCallback(&LogRecord::Callback); }
+  void SetUp() override { api_->SetLogCallback(&LogRecorder::Callback); }
   void TearDown() override {
     if (api_) {
       api_->StopClient();
@@ -154,16 +102,16 @@ class TessockTest : public ::testing::Test {
   void Reload() {
     library_ = std::make_unique<LoadedLibrary>("Tessock");
     api_ = std::make_unique<TessockApi>(*library_);
-    api_->SetLogCallback(&LogRecord::Callback);
+    api_->SetLogCallback(&LogRecorder::Callback);
   }
 
   // Starts the client and takes its connection, once the client has logged it.
   PipeServerConnection StartAndAccept() {
-    const int connectionsBefore = LogRecord::Instance().Count(kConnected);
+    const int connectionsBefore = LogRecorder::Instance().Count(kConnected);
     EXPECT_EQ(Api().StartClient(kPipeName), 1);
     PipeServerConnection connection = server_->Accept(10s);
     EXPECT_TRUE(connection.IsOpen());
-    EXPECT_TRUE(LogRecord::Instance().WaitFor(kConnected, connectionsBefore + 1));
+    EXPECT_TRUE(LogRecorder::Instance().WaitFor(kConnected, connectionsBefore + 1));
     EXPECT_EQ(Api().IsConnected(), 1);
     return connection;
   }

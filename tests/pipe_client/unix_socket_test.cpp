@@ -12,10 +12,10 @@ TEST_F(TessockUnixSocketTest, FailedWriteIsLoggedAndRefusesSendsUntilReconnected
       .ShutdownRead();  // the client's writes fail from here on, its reads still work
 
   EXPECT_EQ(Api().SendMessage("lost", 4), 0);
-  EXPECT_EQ(LogRecord::Instance().Count(kWriteFailed), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kWriteFailed), 1);
   EXPECT_EQ(Api().IsConnected(), 0);
   EXPECT_EQ(Api().SendMessage("refused", 7), 0);
-  EXPECT_EQ(LogRecord::Instance().Count(kWriteFailed), 1);
+  EXPECT_EQ(LogRecorder::Instance().Count(kWriteFailed), 1);
 
   // The connection itself stays open for reading.
   ASSERT_TRUE(connection.Send("still here\n"));

@@ -328,7 +328,7 @@ TEST_F(ControlServer, RepliesServiceUnavailableWhileStopping) {
       fd, "POST /stream/start HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n"));
   ASSERT_TRUE(loopback::WaitUntil(
       [&] { return loopback::ServerHasReadAll(port, loopback::LocalPort(fd)); }));
-  server.Stop();  // the worker still waits for the body, so the listener is left to finish alone
+  server.Stop();  // the body has not come: the request is still being read, and stopping ends it
   ASSERT_TRUE(loopback::SendAll(fd, "{}"));
   const std::string reply = loopback::ReceiveAll(fd);
   close(fd);

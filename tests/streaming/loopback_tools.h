@@ -16,18 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "wait_until.h"
+
 namespace loopback {
 
 // Polls condition until it holds or the time is up; true when it held.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::WaitUntil;
 
 inline int LocalPort(int fd) {
   sockaddr_in address{};
@@ -116,6 +110,15 @@ inline std::string ReceiveUntil(int fd, const std::string& ending) {
   char byte;
   while (!bytes.ends_with(ending) && recv(fd, &byte, 1, 0) == 1) bytes += byte;
   return bytes;
+}
+
+// Entries of a /proc folder, such as /proc/self/fd or /proc/self/task.
+inline int CountEntries(const char* folder) {
+  int count = 0;
+  DIR* entries = opendir(folder);
+  while (dirent* entry = readdir(entries)) count += entry->d_name[0] != '.';
+  closedir(entries);
+  return count;
 }
 
 // True once the server's end of the connection from clientPort has read every byte sent to it.

@@ -7,12 +7,15 @@
 #include <thread>
 
 #include "loaded_library.h"
+#include "log_recorder.h"
 #include "loopback_tools.h"
 #include "Vistrel.h"
 #include "winapi/sim/mediafoundation.h"
 
 namespace {
 
+using test_support::LogLine;
+using test_support::LogRecorder;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -43,24 +46,13 @@ class VistrelExports : public testing::Test {
   std::unique_ptr<LoadedLibrary> library = std::make_unique<LoadedLibrary>("Vistrel");
 };
 
-struct LoggedLine {
-  int32_t level;
-  std::string text;
-  std::thread::id thread;
-};
-std::vector<LoggedLine> logged;
-void RecordLine(int32_t level, const char* text) {
-  logged.push_back({level, text, std::this_thread::get_id()});
-}
-
 TEST_F(VistrelExports, RegisteringALogCallbackReportsOnTheCallingThread) {
-  Call<decltype(VSL_SetLogCallback)>("VSL_SetLogCallback", &RecordLine);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].level, 0);
-  EXPECT_EQ(logged[0].text, "[VSL-Core] Log callback registered");
-  EXPECT_EQ(logged[0].thread, std::this_thread::get_id());
+  LogRecorder& log = LogRecorder::Instance();
+  Call<decltype(VSL_SetLogCallback)>("VSL_SetLogCallback", &LogRecorder::Callback);
+  EXPECT_EQ(log.Lines(), (std::vector<LogLine>{{0, "[VSL-Core] Log callback registered"}}));
+  EXPECT_EQ(log.Threads(), std::vector{std::this_thread::get_id()});
   Call<decltype(VSL_SetLogCallback)>("VSL_SetLogCallback", nullptr);
-  EXPECT_EQ(logged.size(), 1u);
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST_F(VistrelExports, StartsProbesSelectsAndStops) {
@@ -152,6 +144,29 @@ TEST_F(VistrelExports, UnloadingStopsTheServer) {
   ASSERT_GT(port, 0);
   library.reset();
   EXPECT_EQ(Health(port), 0);
+}
+
+int ThreadCount() { return loopback::CountEntries("/proc/self/task"); }
+
+// The documented sequence, stop then unload, with a client in the middle of its request head: no
+// thread of the library may still be waiting for that client when its code is unmapped.
+TEST_F(VistrelExports, StopThenUnloadWithASlowClientLeavesNothingRunning) {
+  std::thread([] {}).join();  // a sanitizer's runtime starts a thread of its own with the first one
+  const int before = ThreadCount();
+  const int32_t port = StartServer(0);
+  ASSERT_GT(port, 0);
+  const int slow = loopback::Connect(port);
+  ASSERT_TRUE(loopback::SendAll(slow, "GET /health HTTP/1.1\r\nH"));
+  ASSERT_TRUE(loopback::WaitUntil(
+      [&] { return loopback::ServerHasReadAll(port, loopback::LocalPort(slow)); }));
+  StopServer();
+  library.reset();
+  const std::string file = std::string(BRIDGE_LIBRARY_DIR) + "/libVistrel.so";
+  EXPECT_EQ(dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  // More of the head: a reader left behind would wake up in unmapped code.
+  loopback::SendAll(slow, "ost: 127.0.0.1\r\n");
+  EXPECT_TRUE(loopback::WaitUntil([&] { return ThreadCount() == before; }));
+  close(slow);
 }
 
 TEST_F(VistrelExports, BeforeAnyStartCaptureAndPushedFramesAreRefused) {

@@ -67,15 +67,15 @@ std::shared_ptr<DiskFile> DiskFile::Open(const std::string& path, DWORD desiredA
   return std::make_shared<DiskFile>(fd);
 }
 
-DiskFile::~DiskFile() { close(fd_); }
+DiskFile::~DiskFile() { close(fd); }
 
 DWORD DiskFile::StartWrite(const void* buffer, DWORD length, OVERLAPPED& record) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mutex);
   const char* data = static_cast<const char*>(buffer);
   DWORD done = 0;
   DWORD error = ERROR_SUCCESS;
   while (done < length) {
-    const ssize_t n = write(fd_, data + done, length - done);
+    const ssize_t n = write(fd, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n == 0 ? ERROR_DISK_FULL : ErrorFromErrno(errno);
@@ -102,20 +102,20 @@ DWORD DiskFile::MovePointer(LONGLONG distance, DWORD moveMethod, ULONGLONG& posi
     default:
       return ERROR_INVALID_PARAMETER;
   }
-  std::lock_guard lock(mutex_);
-  const off_t result = lseek(fd_, static_cast<off_t>(distance), whence);
+  std::lock_guard lock(mutex);
+  const off_t result = lseek(fd, static_cast<off_t>(distance), whence);
   if (result < 0) return errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorFromErrno(errno);
   position = static_cast<ULONGLONG>(result);
   return ERROR_SUCCESS;
 }
 
 DWORD DiskFile::TruncateAtPointer() {
-  std::lock_guard lock(mutex_);
-  const off_t position = lseek(fd_, 0, SEEK_CUR);
-  if (position < 0 || ftruncate(fd_, position) != 0) return ErrorFromErrno(errno);
+  std::lock_guard lock(mutex);
+  const off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || ftruncate(fd, position) != 0) return ErrorFromErrno(errno);
   return ERROR_SUCCESS;
 }
 
-DWORD DiskFile::FlushBuffers() { return fsync(fd_) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno); }
+DWORD DiskFile::FlushBuffers() { return fsync(fd) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno); }
 
 }  // namespace winapi_impl

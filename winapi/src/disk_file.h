@@ -15,7 +15,7 @@ class DiskFile final : public IoObject {
   static std::shared_ptr<DiskFile> Open(const std::string& path, DWORD desiredAccess,
                                         DWORD creationDisposition, DWORD& error,
                                         bool& alreadyExisted);
-  explicit DiskFile(int fd) : IoObject(false), fd_(fd) {}
+  explicit DiskFile(int fd) : IoObject(false), fd(fd) {}
   ~DiskFile() override;
 
   // Nothing here needs positioned transfers through a caller's record.
@@ -26,7 +26,7 @@ class DiskFile final : public IoObject {
   DWORD FlushBuffers() override;
 
  private:
-  const int fd_;
+  const int fd;
 };
 
 }  // namespace winapi_impl

@@ -18,8 +18,8 @@ DWORD IoObject::TruncateAtPointer() { return ERROR_INVALID_FUNCTION; }
 DWORD IoObject::FlushBuffers() { return ERROR_INVALID_FUNCTION; }
 
 void IoObject::AwaitCompletion(const OVERLAPPED& record) {
-  std::unique_lock lock(mutex_);
-  completed_.wait(lock, [&record] { return !IsPending(record); });
+  std::unique_lock lock(mutex);
+  completed.wait(lock, [&record] { return !IsPending(record); });
 }
 
 void IoObject::Complete(OVERLAPPED& record, DWORD error, DWORD bytes) {
@@ -27,7 +27,7 @@ void IoObject::Complete(OVERLAPPED& record, DWORD error, DWORD bytes) {
   HANDLE event = record.hEvent;
   StoreOutcome(record, error, bytes);
   if (event != nullptr) SetEvent(event);
-  completed_.notify_all();
+  completed.notify_all();
 }
 
 }  // namespace winapi_impl

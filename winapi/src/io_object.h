@@ -13,11 +13,11 @@ namespace winapi_impl {
 
 class IoObject : public KernelObject {
  public:
-  explicit IoObject(bool overlapped) : overlapped_(overlapped) {}
+  explicit IoObject(bool overlapped) : overlapped(overlapped) {}
 
   // Opened with FILE_FLAG_OVERLAPPED: a transfer that cannot finish at once returns ERROR_IO_PENDING
   // to the caller instead of blocking it.
-  bool IsOverlapped() const { return overlapped_; }
+  bool IsOverlapped() const { return overlapped; }
   // Whether the caller may pass its own OVERLAPPED record to ReadFile and WriteFile.
   virtual bool AcceptsOverlappedRecord() const { return true; }
 
@@ -38,14 +38,14 @@ class IoObject : public KernelObject {
   void AwaitCompletion(const OVERLAPPED& record);
 
  protected:
-  // Records the outcome, signals the record's event and wakes AwaitCompletion. Called with mutex_ held.
+  // Records the outcome, signals the record's event and wakes AwaitCompletion. Called with mutex held.
   void Complete(OVERLAPPED& record, DWORD error, DWORD bytes);
 
-  std::mutex mutex_;
+  std::mutex mutex;
 
  private:
-  std::condition_variable completed_;
-  const bool overlapped_;
+  std::condition_variable completed;
+  const bool overlapped;
 };
 
 }  // namespace winapi_impl

@@ -40,7 +40,7 @@ std::shared_ptr<PipeConnection> PipeConnection::Connect(const std::string& socke
   }
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
 
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = ErrorFromErrno(errno);
     return nullptr;
@@ -70,8 +70,8 @@ std::shared_ptr<PipeConnection> PipeConnection::Connect(const std::string& socke
 }
 
 PipeConnection::PipeConnection(int socket, int wakeEvent, DWORD desiredAccess, bool overlapped)
-    : IoObject(overlapped), socket_(socket), wakeEvent_(wakeEvent), access_(desiredAccess) {
-  completions_ = std::thread([this] { RunCompletions(); });
+    : IoObject(overlapped), socket(socket), wakeEvent(wakeEvent), access(desiredAccess) {
+  completions = std::thread([this] { RunCompletions(); });
 }
 
 PipeConnection::~PipeConnection() { Shut(); }
@@ -79,19 +79,19 @@ PipeConnection::~PipeConnection() { Shut(); }
 void PipeConnection::OnClose() { Shut(); }
 
 DWORD PipeConnection::StartRead(void* buffer, DWORD length, OVERLAPPED& record) {
-  if ((access_ & GENERIC_READ) == 0) return ERROR_ACCESS_DENIED;
-  return Begin(reads_, {&record, static_cast<char*>(buffer), length, 0}, &PipeConnection::Receive);
+  if ((access & GENERIC_READ) == 0) return ERROR_ACCESS_DENIED;
+  return Begin(reads, {&record, static_cast<char*>(buffer), length, 0}, &PipeConnection::Receive);
 }
 
 DWORD PipeConnection::StartWrite(const void* buffer, DWORD length, OVERLAPPED& record) {
-  if ((access_ & GENERIC_WRITE) == 0) return ERROR_ACCESS_DENIED;
-  return Begin(writes_, {&record, const_cast<char*>(static_cast<const char*>(buffer)), length, 0},
+  if ((access & GENERIC_WRITE) == 0) return ERROR_ACCESS_DENIED;
+  return Begin(writes, {&record, const_cast<char*>(static_cast<const char*>(buffer)), length, 0},
                &PipeConnection::Send);
 }
 
 DWORD PipeConnection::Begin(std::deque<Transfer>& queue, Transfer transfer, Step step) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return ERROR_INVALID_HANDLE;
+  std::lock_guard lock(mutex);
+  if (closed) return ERROR_INVALID_HANDLE;
   // A transfer waits behind the earlier ones of its direction, so bytes keep the order of the calls.
   if (queue.empty()) {
     DWORD error = ERROR_SUCCESS;
@@ -106,7 +106,7 @@ DWORD PipeConnection::Begin(std::deque<Transfer>& queue, Transfer transfer, Step
 }
 
 bool PipeConnection::CancelPending(const OVERLAPPED* which) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mutex);
   const bool cancelled = AbortTransfers(which);
   if (cancelled) Wake();
   return cancelled;
@@ -114,7 +114,7 @@ bool PipeConnection::CancelPending(const OVERLAPPED* which) {
 
 bool PipeConnection::AbortTransfers(const OVERLAPPED* which) {
   bool aborted = false;
-  for (std::deque<Transfer>* queue : {&reads_, &writes_}) {
+  for (std::deque<Transfer>* queue : {&reads, &writes}) {
     for (auto it = queue->begin(); it != queue->end();) {
       if (which != nullptr && it->record != which) {
         ++it;
@@ -132,7 +132,7 @@ PipeConnection::Progress PipeConnection::Receive(Transfer& transfer, DWORD& erro
   // A read completes with whatever has arrived, as a byte-mode pipe read does.
   if (transfer.length == 0) return Progress::Finished;
   for (;;) {
-    const ssize_t n = recv(socket_, transfer.data, transfer.length, MSG_DONTWAIT);
+    const ssize_t n = recv(socket, transfer.data, transfer.length, MSG_DONTWAIT);
     if (n > 0) {
       transfer.done = static_cast<DWORD>(n);
       return Progress::Finished;
@@ -147,7 +147,7 @@ PipeConnection::Progress PipeConnection::Receive(Transfer& transfer, DWORD& erro
 PipeConnection::Progress PipeConnection::Send(Transfer& transfer, DWORD& error) {
   // A write completes only when every byte is in the pipe.
   while (transfer.done < transfer.length) {
-    const ssize_t n = send(socket_, transfer.data + transfer.done, transfer.length - transfer.done,
+    const ssize_t n = send(socket, transfer.data + transfer.done, transfer.length - transfer.done,
                            MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) {
       transfer.done += static_cast<DWORD>(n);
@@ -174,41 +174,41 @@ void PipeConnection::RunCompletions() {
   for (;;) {
     short interest = 0;
     {
-      std::lock_guard lock(mutex_);
-      if (closed_) return;
-      if (!reads_.empty()) interest |= POLLIN;
-      if (!writes_.empty()) interest |= POLLOUT;
+      std::lock_guard lock(mutex);
+      if (closed) return;
+      if (!reads.empty()) interest |= POLLIN;
+      if (!writes.empty()) interest |= POLLOUT;
     }
     // With nothing pending the socket is left out: a closed peer would otherwise wake us for ever.
-    pollfd fds[2] = {{interest != 0 ? socket_ : -1, interest, 0}, {wakeEvent_, POLLIN, 0}};
+    pollfd fds[2] = {{interest != 0 ? socket : -1, interest, 0}, {wakeEvent, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) {
       eventfd_t ignored;
-      eventfd_read(wakeEvent_, &ignored);
+      eventfd_read(wakeEvent, &ignored);
     }
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
+    std::lock_guard lock(mutex);
+    if (closed) return;
     if (fds[0].revents != 0) {
-      Advance(reads_, &PipeConnection::Receive);
-      Advance(writes_, &PipeConnection::Send);
+      Advance(reads, &PipeConnection::Receive);
+      Advance(writes, &PipeConnection::Send);
     }
   }
 }
 
-void PipeConnection::Wake() { eventfd_write(wakeEvent_, 1); }
+void PipeConnection::Wake() { eventfd_write(wakeEvent, 1); }
 
 void PipeConnection::Shut() {
   {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    closed_ = true;
+    std::lock_guard lock(mutex);
+    if (closed) return;
+    closed = true;
     // Closing the handle ends the transfers still pending on it.
     AbortTransfers(nullptr);
   }
   Wake();
-  completions_.join();
-  close(socket_);
-  close(wakeEvent_);
+  completions.join();
+  close(socket);
+  close(wakeEvent);
 }
 
 }  // namespace winapi_impl

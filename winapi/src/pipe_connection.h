@@ -33,7 +33,7 @@ class PipeConnection final : public IoObject {
     DWORD done;
   };
   enum class Progress { Blocked, Finished };
-  // Moves a transfer on as far as the socket allows, without blocking; with mutex_ held.
+  // Moves a transfer on as far as the socket allows, without blocking; with mutex held.
   using Step = Progress (PipeConnection::*)(Transfer& transfer, DWORD& error);
 
   Progress Receive(Transfer& transfer, DWORD& error);
@@ -42,19 +42,19 @@ class PipeConnection final : public IoObject {
   DWORD Begin(std::deque<Transfer>& queue, Transfer transfer, Step step);
   // Finishes queued transfers in order until one blocks.
   void Advance(std::deque<Transfer>& queue, Step step);
-  // Completes the matching pending transfers as aborted; with mutex_ held.
+  // Completes the matching pending transfers as aborted; with mutex held.
   bool AbortTransfers(const OVERLAPPED* which);
   void RunCompletions();
   void Wake();
   void Shut();
 
-  const int socket_;
-  const int wakeEvent_;
-  const DWORD access_;
-  bool closed_ = false;
-  std::deque<Transfer> reads_;
-  std::deque<Transfer> writes_;
-  std::thread completions_;
+  const int socket;
+  const int wakeEvent;
+  const DWORD access;
+  bool closed = false;
+  std::deque<Transfer> reads;
+  std::deque<Transfer> writes;
+  std::thread completions;
 };
 
 }  // namespace winapi_impl

@@ -1,4 +1,6 @@
-// The cursor, the foreground window, and clicks that reach the topmost window under the point.
+// The foreground window, and clicks that reach the topmost window under the point.
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "desktop.h"
@@ -9,9 +11,7 @@ using namespace winapi_impl;
 
 namespace {
 
-// Guarded by the desktop's lock.
-POINT cursor{};
-HWND foreground = nullptr;
+HWND foreground = nullptr;  // guarded by the desktop's lock
 
 constexpr DWORD kClickAnswerMs = 5000;
 
@@ -36,7 +36,6 @@ std::vector<Hit> WindowsUnder(POINT point) {
   std::vector<Hit> hits;
   Desktop& desktop = Desktop::Instance();
   auto lock = desktop.Lock();
-  cursor = point;
   for (const auto& record : desktop.ZOrder()) {
     if (!Holds(*record, point)) continue;
     hits.push_back(Hit{record->handle, record->manage.queue != nullptr,
@@ -59,6 +58,28 @@ void Activate(HWND window) {
   foreground = window;
 }
 
+// The click moves the cursor there first, as a mouse would: through SendInput, whose absolute
+// values map back onto the pixel itself.
+void MoveCursor(POINT point) {
+  int width = 0;
+  int height = 0;
+  {
+    Desktop& desktop = Desktop::Instance();
+    auto lock = desktop.Lock();
+    width = std::max(desktop.screenWidth, 1);
+    height = std::max(desktop.screenHeight, 1);
+  }
+  auto normalise = [](LONG pixel, int size) {
+    return static_cast<LONG>((int64_t{pixel} * 65536 + size - 1) / size);
+  };
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = normalise(point.x, width);
+  move.mi.dy = normalise(point.y, height);
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &move, sizeof move);
+}
+
 HWND Foreground() {
   Desktop& desktop = Desktop::Instance();
   auto lock = desktop.Lock();
@@ -66,21 +87,6 @@ HWND Foreground() {
 }
 
 }  // namespace
-
-BOOL GetCursorPos(LPPOINT point) {
-  if (point == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  Desktop& desktop = Desktop::Instance();
-  auto lock = desktop.Lock();
-  *point = cursor;
-  return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y) {
-  Desktop& desktop = Desktop::Instance();
-  auto lock = desktop.Lock();
-  cursor = POINT{x, y};
-  return TRUE;
-}
 
 HWND GetForegroundWindow(void) { return Foreground(); }
 
@@ -90,6 +96,7 @@ HWND GetForegroundWindow(void) { return Foreground(); }
 HWND WinSim_Click(int x, int y) {
   const POINT point{x, y};
   const LPARAM screenPoint = MAKELPARAM(x, y);
+  MoveCursor(point);
   for (const Hit& hit : WindowsUnder(point)) {
     LRESULT hitTest = HTCLIENT;
     if (hit.served) {

@@ -4,8 +4,6 @@
 #include "desktop.h"
 #include "message_queue.h"
 
-#define ERROR_NOT_ENOUGH_QUOTA 1816L
-
 namespace {
 
 // Windows' default limit of posted messages waiting in one queue.

@@ -26,7 +26,7 @@ bool Collect(fd_set* set, bool host::PollEntry::*want, std::vector<Watched>* wat
       auto object = LookupSocket(socket);
       if (!object) return false;
       watched->push_back({socket, object,
-                          host::PollEntry{object->fd(), false, false, false, false, false, false}});
+                          host::PollEntry{object->Fd(), false, false, false, false, false, false}});
       found = &watched->back();
     }
     found->entry.*want = true;

@@ -51,7 +51,7 @@ int setsockopt(SOCKET socket, int level, int name, const char* value, int length
   } else {
     return SocketFailure(WSAENOPROTOOPT);
   }
-  return host::SetOption(object->fd(), option, number) ? 0 : SocketFailure(WSAEINVAL);
+  return host::SetOption(object->Fd(), option, number) ? 0 : SocketFailure(WSAEINVAL);
 }
 
 int bind(SOCKET socket, const sockaddr* address, int length) {
@@ -59,20 +59,20 @@ int bind(SOCKET socket, const sockaddr* address, int length) {
   if (!object) return SocketFailure(WSAENOTSOCK);
   host::Endpoint endpoint;
   if (!EndpointFromAddress(address, length, &endpoint)) return SocketFailure(WSAEFAULT);
-  return host::Bind(object->fd(), endpoint) ? 0 : SocketFailure(WSAEADDRINUSE);
+  return host::Bind(object->Fd(), endpoint) ? 0 : SocketFailure(WSAEADDRINUSE);
 }
 
 int listen(SOCKET socket, int backlog) {
   auto object = LookupSocket(socket);
   if (!object) return SocketFailure(WSAENOTSOCK);
-  return host::Listen(object->fd(), backlog) ? 0 : SocketFailure(WSAEINVAL);
+  return host::Listen(object->Fd(), backlog) ? 0 : SocketFailure(WSAEINVAL);
 }
 
 int getsockname(SOCKET socket, sockaddr* address, int* length) {
   auto object = LookupSocket(socket);
   if (!object) return SocketFailure(WSAENOTSOCK);
   host::Endpoint endpoint;
-  if (!host::LocalEndpoint(object->fd(), &endpoint)) return SocketFailure(WSAEINVAL);
+  if (!host::LocalEndpoint(object->Fd(), &endpoint)) return SocketFailure(WSAEINVAL);
   return AddressFromEndpoint(endpoint, address, length) ? 0 : SocketFailure(WSAEFAULT);
 }
 
@@ -80,7 +80,7 @@ SOCKET accept(SOCKET socket, sockaddr* address, int* length) {
   auto object = LookupSocket(socket);
   if (!object) return Fail(WSAENOTSOCK, INVALID_SOCKET);
   host::Endpoint peer;
-  int fd = host::Accept(object->fd(), &peer);
+  int fd = host::Accept(object->Fd(), &peer);
   if (fd < 0) return Fail(WSAEINVAL, INVALID_SOCKET);
   if (address != nullptr && !AddressFromEndpoint(peer, address, length)) {
     host::Close(fd);
@@ -98,7 +98,7 @@ int Transfer(SOCKET socket, Buffer buffer, int length, int flags, HostCall hostC
   if (!object) return SocketFailure(WSAENOTSOCK);
   if (flags != 0) return SocketFailure(WSAEOPNOTSUPP);
   if (buffer == nullptr || length < 0) return SocketFailure(WSAEFAULT);
-  long n = hostCall(object->fd(), buffer, static_cast<size_t>(length));
+  long n = hostCall(object->Fd(), buffer, static_cast<size_t>(length));
   return n < 0 ? SocketFailure(WSAECONNRESET) : static_cast<int>(n);
 }
 
@@ -129,7 +129,7 @@ int shutdown(SOCKET socket, int how) {
     default:
       return SocketFailure(WSAEINVAL);
   }
-  return host::Shutdown(object->fd(), direction) ? 0 : SocketFailure(WSAENOTCONN);
+  return host::Shutdown(object->Fd(), direction) ? 0 : SocketFailure(WSAENOTCONN);
 }
 
 int closesocket(SOCKET socket) {

@@ -12,15 +12,15 @@ namespace winapi_impl {
 
 class SocketObject final : public KernelObject {
  public:
-  explicit SocketObject(int fd) : fd_(fd) {}
-  ~SocketObject() override { host::Close(fd_); }
+  explicit SocketObject(int fd) : fd(fd) {}
+  ~SocketObject() override { host::Close(fd); }
   // Windows fails the calls that other threads are blocked in when a socket is closed; the host
   // wakes them on a shutdown, and the descriptor itself is closed once the last of them has let go.
-  void OnClose() override { host::Shutdown(fd_, host::Direction::Both); }
-  int fd() const { return fd_; }
+  void OnClose() override { host::Shutdown(fd, host::Direction::Both); }
+  int Fd() const { return fd; }
 
  private:
-  const int fd_;
+  const int fd;
 };
 
 SOCKET RegisterSocket(int fd);

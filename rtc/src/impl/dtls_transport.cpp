@@ -14,6 +14,39 @@ namespace {
 
 constexpr size_t kUdpIpOverhead = 48; // IPv6 + UDP headers, the worse case
 constexpr size_t kMaxDatagram = 65536;
+constexpr size_t kRecordHeader = 13;
+
+// The shortest protected record the negotiated cipher can produce: explicit nonce and tag for
+// AES-GCM, the tag alone for ChaCha20-Poly1305 (all our ciphers are AEAD).
+size_t MinimumProtectedRecord(const SSL *ssl) {
+	const SSL_CIPHER *cipher = SSL_get_current_cipher(ssl);
+	if (!cipher) return 0;
+	switch (SSL_CIPHER_get_cipher_nid(cipher)) {
+	case NID_aes_128_gcm:
+	case NID_aes_256_gcm: return 8 + 16;
+	case NID_chacha20_poly1305: return 16;
+	default: return 0;
+	}
+}
+
+// The datagram without the records of a protected epoch that are too short to be genuine (RFC 6347
+// 4.1.2.7: invalid records are discarded silently); a record cut off by the datagram's end ends it.
+binary WithoutShortRecords(const binary &datagram, size_t minimum) {
+	binary kept;
+	size_t at = 0;
+	while (at + kRecordHeader <= datagram.size()) {
+		const auto byteAt = [&](size_t i) { return std::to_integer<size_t>(datagram[at + i]); };
+		const size_t epoch = byteAt(3) << 8 | byteAt(4);
+		const size_t length = byteAt(11) << 8 | byteAt(12);
+		const size_t end = at + kRecordHeader + length;
+		if (end > datagram.size()) break;
+		if (epoch == 0 || length >= minimum)
+			kept.insert(kept.end(), datagram.begin() + static_cast<std::ptrdiff_t>(at),
+						datagram.begin() + static_cast<std::ptrdiff_t>(end));
+		at = end;
+	}
+	return kept;
+}
 
 BIO_METHOD *Method() {
 	static BIO_METHOD *method = [] {
@@ -138,7 +171,12 @@ void DtlsTransport::input(const byte *data, size_t size) {
 
 	std::unique_lock lock(mMutex);
 	if (mStopped) return;
-	const binary datagram(data, data + size);
+	binary datagram(data, data + size);
+	// Some OpenSSL versions answer a record too short for the cipher with a fatal alert.
+	if (mState == State::Connected) {
+		datagram = WithoutShortRecords(datagram, MinimumProtectedRecord(mSsl));
+		if (datagram.empty()) return;
+	}
 	mIncoming = &datagram;
 	process(lock);
 }

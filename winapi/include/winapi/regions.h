@@ -1,6 +1,8 @@
-// GDI regions: rectangles combined into shapes, as window regions use them.
+// GDI regions: rectangles combined into shapes, as window regions use them; DeleteObject, in
+// gdi.h, deletes them.
 #pragma once
 
+#include "winapi/gdi.h"
 #include "winapi/window_types.h"
 
 #ifndef _WIN32
@@ -21,6 +23,5 @@ WINAPI_API int CombineRgn(HRGN destination, HRGN first, HRGN second, int mode);
 WINAPI_API int OffsetRgn(HRGN region, int dx, int dy);
 WINAPI_API int GetRgnBox(HRGN region, LPRECT box);
 WINAPI_API BOOL PtInRegion(HRGN region, int x, int y);
-WINAPI_API BOOL DeleteObject(HGDIOBJ object);
 
 #endif

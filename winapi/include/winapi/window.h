@@ -27,6 +27,7 @@ typedef struct tagPOINT {
 typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM context);
 
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_NOT_ENOUGH_QUOTA 1816L  // a window's queue of posted messages is full
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -39,9 +40,6 @@ typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM context);
 #define WM_RBUTTONDOWN 0x0204u
 #define WM_RBUTTONUP 0x0205u
 #define WM_MOUSEWHEEL 0x020Au
-
-#define LOWORD(value) (static_cast<WORD>(static_cast<DWORD_PTR>(value) & 0xFFFF))
-#define HIWORD(value) (static_cast<WORD>((static_cast<DWORD_PTR>(value) >> 16) & 0xFFFF))
 
 // Top-level windows in z-order, the topmost first.
 WINAPI_API BOOL EnumWindows(WNDENUMPROC callback, LPARAM context);

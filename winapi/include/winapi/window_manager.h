@@ -1,7 +1,8 @@
 // Window classes, top-level windows, their styles, placement, z-order, owners and regions, the
-// monitors they lie on and the cursor.
+// monitors they lie on; the cursor is in input.h.
 #pragma once
 
+#include "winapi/input.h"
 #include "winapi/messages.h"
 #include "winapi/window_types.h"
 
@@ -135,7 +136,5 @@ WINAPI_API BOOL GetLayeredWindowAttributes(HWND window, DWORD* colorKey, BYTE* a
 WINAPI_API int SetWindowRgn(HWND window, HRGN region, BOOL redraw);
 WINAPI_API int GetWindowRgn(HWND window, HRGN region);
 WINAPI_API HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
-WINAPI_API BOOL GetCursorPos(LPPOINT point);
-WINAPI_API BOOL SetCursorPos(int x, int y);
 
 #endif

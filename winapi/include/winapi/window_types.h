@@ -19,7 +19,6 @@ struct HBRUSH__;
 typedef HBRUSH__* HBRUSH;
 struct HRGN__;
 typedef HRGN__* HRGN;
-typedef void* HGDIOBJ;
 struct HMONITOR__;
 typedef HMONITOR__* HMONITOR;
 typedef WORD ATOM;
@@ -27,6 +26,8 @@ typedef const RECT* LPCRECT;
 
 #define MAKEINTRESOURCEW(id) \
   (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id))))
+#define LOWORD(value) (static_cast<WORD>(static_cast<DWORD_PTR>(value) & 0xFFFF))
+#define HIWORD(value) (static_cast<WORD>((static_cast<DWORD_PTR>(value) >> 16) & 0xFFFF))
 #define MAKELPARAM(low, high)                                       \
   (static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(low)) | \
                        (static_cast<DWORD>(static_cast<WORD>(high)) << 16)))

@@ -1,0 +1,15 @@
+// The monotonic clock that media time stamps are read from.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace vistrel {
+
+inline int64_t MonotonicMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace vistrel
