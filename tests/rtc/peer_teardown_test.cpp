@@ -11,6 +11,7 @@ using namespace rtc_test;
 namespace {
 
 constexpr int kPairs = 12;
+constexpr int kMessages = 20;
 
 enum class Teardown { Destroy, CloseThenDestroy, LastReferenceInCallback };
 
@@ -29,7 +30,8 @@ void ConnectAndTearDown(Teardown teardown) {
   pair.answerer->onDataChannel([&](std::shared_ptr<rtc::DataChannel> channel) {
     std::weak_ptr<rtc::DataChannel> weak = channel;
     channel->onMessage([weak](rtc::message_variant message) {
-      if (auto self = weak.lock(); self && self->isOpen()) self->send(std::get<std::string>(message));
+      if (auto self = weak.lock(); self && self->isOpen())
+        self->send(std::get<std::string>(message));
     });
     pair.signal.update([&] { remote = channel; });
   });
@@ -54,11 +56,17 @@ void ConnectAndTearDown(Teardown teardown) {
     pair.answerer->onStateChange([](rtc::PeerConnection::State) {});
     std::weak_ptr<rtc::DataChannel> weak = echo;
     // Held apart from the callback, which the connection copies before it runs it.
-    auto holder = std::make_shared<std::shared_ptr<rtc::PeerConnection>>(pair.answerer);
-    echo->onMessage([weak, released, holder](rtc::message_variant message) {
+    struct Handoff {
+      std::shared_ptr<rtc::PeerConnection> answerer;
+      int received = 0;
+    };
+    auto handoff = std::make_shared<Handoff>(Handoff{pair.answerer});
+    // On the last message, once the sender is done: its channel then closes with echoes in flight.
+    echo->onMessage([weak, released, handoff](rtc::message_variant message) {
       auto self = weak.lock();
       if (self && self->isOpen()) self->send(std::get<std::string>(message));
-      auto last = std::exchange(*holder, nullptr);
+      if (++handoff->received < kMessages) return;
+      auto last = std::exchange(handoff->answerer, nullptr);
       if (!last) return;
       // The connection's end may free this callback: what follows uses only locals.
       auto flag = released;
@@ -68,16 +76,17 @@ void ConnectAndTearDown(Teardown teardown) {
     pair.answerer.reset();
   }
   echo.reset();
-  for (int i = 0; i < 20; ++i) local->send(std::string(1000, 'x'));
+  for (int i = 0; i < kMessages; ++i) local->send(std::string(1000, 'x'));
   switch (teardown) {
-  case Teardown::Destroy: break;
-  case Teardown::CloseThenDestroy:
-    pair.answerer->close();
-    pair.offerer->close();
-    break;
-  case Teardown::LastReferenceInCallback:
-    ASSERT_TRUE(released->signal.waitFor([&] { return released->done; }));
-    break;
+    case Teardown::Destroy:
+      break;
+    case Teardown::CloseThenDestroy:
+      pair.answerer->close();
+      pair.offerer->close();
+      break;
+    case Teardown::LastReferenceInCallback:
+      ASSERT_TRUE(released->signal.waitFor([&] { return released->done; }));
+      break;
   }
   local.reset();
   pair.offerer.reset();
@@ -92,11 +101,11 @@ TEST_P(PeerTeardown, PairAfterPairWithMessagesInFlight) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Teardowns, PeerTeardown,
-    testing::Values(Case{"Destroy", Teardown::Destroy},
-                    Case{"CloseThenDestroy", Teardown::CloseThenDestroy},
-                    Case{"LastReferenceInCallback", Teardown::LastReferenceInCallback}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Teardowns, PeerTeardown,
+                         testing::Values(Case{"Destroy", Teardown::Destroy},
+                                         Case{"CloseThenDestroy", Teardown::CloseThenDestroy},
+                                         Case{"LastReferenceInCallback",
+                                              Teardown::LastReferenceInCallback}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
