@@ -1,13 +1,24 @@
-# Compares the defined dynamic symbols of LIBRARY with the functions declared in HEADER through its
-# export macro (a line "<MACRO> <return type> NAME(" per export).
-execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+# Compares the exported symbols of LIBRARY with the functions declared in HEADER through its
+# export macro (a line "<MACRO> <return type> NAME(" per export). With OBJDUMP given, LIBRARY is a PE
+# DLL and its export table is read; otherwise the defined dynamic symbols of an ELF library.
+if(OBJDUMP)
+  set(reader ${OBJDUMP} -p)
+  # The rows of "[Ordinal/Name Pointer] Table": "\t[   0] NAME".
+  set(row_pattern "\n\t[[] *[0-9]+[]] [A-Za-z_][A-Za-z0-9_@]*")
+  set(before_name ".*[]] ")
+else()
+  set(reader nm -D --defined-only)
+  set(row_pattern "[0-9a-f]+ [TtWwDdBbRrVvui] [A-Za-z_][A-Za-z0-9_@.]*")
+  set(before_name "^[0-9a-f]+ . ")
 endif()
-string(REGEX MATCHALL "[0-9a-f]+ [TtWwDdBbRrVvui] [A-Za-z_][A-Za-z0-9_@.]*" rows "${nm_out}")
+execute_process(COMMAND ${reader} ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${reader} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "${row_pattern}" rows "${listing}")
 set(exported "")
 foreach(row ${rows})
-  string(REGEX REPLACE "^[0-9a-f]+ . " "" name "${row}")
+  string(REGEX REPLACE "${before_name}" "" name "${row}")
   string(REGEX REPLACE "@.*" "" name "${name}")
   list(APPEND exported ${name})
 endforeach()

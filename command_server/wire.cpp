@@ -12,7 +12,7 @@ namespace {
 template <class Byte, class Call>
 bool RepeatUntilDone(Byte* bytes, size_t count, Call call) {
   while (count > 0) {
-    const int done = call(bytes, static_cast<int>(std::min<size_t>(count, INT_MAX)));
+    const int done = call(bytes, static_cast<int>((std::min<size_t>)(count, INT_MAX)));
     if (done <= 0) return false;
     bytes += done;
     count -= static_cast<size_t>(done);

@@ -155,7 +155,7 @@ void PipeClient::WaitBackoff(milliseconds& backoff) {
   for (milliseconds waited{0}; waited < backoff && !stopRequested; waited += kBackoffStep) {
     std::this_thread::sleep_for(kBackoffStep);
   }
-  backoff = std::min<milliseconds>(backoff * 2, kLongestBackoff);
+  backoff = (std::min<milliseconds>)(backoff * 2, kLongestBackoff);
 }
 
 bool PipeClient::ReadLoop() {
@@ -248,8 +248,8 @@ bool PipeClient::TryDequeueMessage(char* buffer, int32_t capacity, int32_t* leng
   }
   const std::string& oldest = inbound.front();
   // A message beyond what an int32 counts can never be taken; report the most the caller can ask for.
-  *length =
-      static_cast<int32_t>(std::min<size_t>(oldest.size(), std::numeric_limits<int32_t>::max()));
+  *length = static_cast<int32_t>(
+      (std::min<size_t>)(oldest.size(), (std::numeric_limits<int32_t>::max)()));
   if (oldest.size() > static_cast<size_t>(capacity)) return false;
   std::memcpy(buffer, oldest.data(), oldest.size());
   inbound.pop_front();

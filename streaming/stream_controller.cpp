@@ -127,15 +127,18 @@ void StreamController::SelectCodec() {
   if (choice.codec == VideoCodec::Vp8) chosen = CreateVp8SoftwareEncoder();
   if (choice.codec == VideoCodec::H264) chosen = CreateWinVideoEncoder();
   encoder = std::move(chosen);  // the previous encoder goes once its successor is in place
-  if (encoder) {
-    auto onEncoded = [this](const EncodedFrame& frame) { OnEncodedFrame(frame); };
-    if (vp8Active) {
-      SetVp8EncoderFrameCallback(encoder.get(), onEncoded);
-    } else {
-      SetWinVideoEncoderFrameCallback(encoder.get(), onEncoded);
-    }
-  }
+  SetEncoderFrameCallback();
   encoderWidth = 0;
+}
+
+void StreamController::SetEncoderFrameCallback() {
+  if (!encoder) return;
+  auto onEncoded = [this](const EncodedFrame& frame) { OnEncodedFrame(frame); };
+  if (vp8Active) {
+    SetVp8EncoderFrameCallback(encoder.get(), onEncoded);
+  } else {
+    SetWinVideoEncoderFrameCallback(encoder.get(), onEncoded);
+  }
 }
 
 ServerCallbacks StreamController::BuildServerCallbacks() {

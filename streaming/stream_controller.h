@@ -14,6 +14,7 @@
 #include "control_http_server.h"
 #include "server_callbacks.h"
 #include "webrtc_session.h"
+#include "window_info.h"
 #include "Vistrel.h"
 #include "media/capture_source.h"
 #include "media/input_injector.h"
@@ -106,6 +107,12 @@ class StreamController {
   int32_t GetPendingInput(char* buffer, int32_t capacity);
   float GetSecondsSinceLastHeartbeat();
   bool IsOffscreenActive() const;
+  // The control callbacks' work: each returns its route's reply.
+  std::string StartOffscreenStream(const std::string& body);
+  std::string HandleCompositeRequest(const std::string& body, const char* label);
+  std::string RequestResize(const std::string& body);
+  // The session's input callback in off-screen mode: heartbeats answered, every message queued.
+  void OnOffscreenDataChannelMessage(const std::string& message);
 
   // Stream status, the data channel and the window list.
   int32_t GetStreamStatusJson(char* buffer, int32_t capacity, int32_t* length);
@@ -120,6 +127,12 @@ class StreamController {
   bool SendDataChannelMessage(const char* data, int32_t length);
   bool UpdateWindowList(const char* json);
   int32_t GetWindowListJson(char* buffer, int32_t capacity, int32_t* length);
+  // The operating-system windows merged with the host's list, as the page's JSON.
+  std::string GetWindowListJson();
+  // Host view types onto the windows whose titles match, and the docked views as virtual windows.
+  static void MergeUnityWindows(std::vector<WindowInfo>& windows, const std::string& hostJson);
+  // The host's rectangle of a virtual window id; all 0 when there is none.
+  ScreenRegion FindVirtualWindowRegion(uint32_t virtualId);
 
  private:
   friend struct StreamControllerTestAccess;  // tests reach the session through it
@@ -135,11 +148,25 @@ class StreamController {
   void AddCaptureControlCallbacks(ServerCallbacks& callbacks);
   void AddSettingsCallbacks(ServerCallbacks& callbacks);
   void AddSignalingCallbacks(ServerCallbacks& callbacks);
+  // Capture control's steps. The undock wait gives the window the host or the desktop showed, or 0;
+  // it and the new-window search end early once a capture stop has been asked for since stopsSeen.
+  uint32_t AwaitUndockedWindow(int32_t instanceId, uint64_t stopsSeen);
+  bool CaptureStopRequestedSince(uint64_t stopsSeen) const;
+  void ResetSendCounters();
+  // Points the active encoder's encoded frames at OnEncodedFrame. The caller holds encoderMutex.
+  void SetEncoderFrameCallback();
+  void QueueInputForHost(const std::string& message);
+
   // The session's part of a server start (ICE servers dropped, input wired) and of a stop.
   void PrepareSessionForStart();
   void CloseSession();
   std::string CodecJsonLocked();  // the caller holds encoderMutex
   bool CaptureIsCapturing();
+  // The frame path's steps shared by both sources, called with encoderMutex held.
+  int32_t MatchEncoderSize(int32_t frameWidth, int32_t frameHeight);
+  bool ConsumeSendableKeyframeRequest();
+  bool EncodeFrame(const uint8_t* pixels, int32_t stride, int32_t frameWidth, int32_t frameHeight,
+                   int64_t timestampUs, bool forceKeyframe);
 
   std::mutex serverMutex;
   std::atomic<bool> running{false};
@@ -194,6 +221,9 @@ class StreamController {
   int32_t undockInstanceId = 0;
   uint32_t undockWindow = 0;
   std::atomic<int32_t> undockedInstanceId{0};
+  // Counts capture stops asked for, so that a stop ends the handshake waits of a start that holds
+  // the capture-control lock instead of waiting up to 11 s behind them.
+  std::atomic<uint64_t> captureStopRequests{0};
 
   // Off-screen mode.
   std::atomic<bool> offscreenActive{false};
@@ -201,6 +231,10 @@ class StreamController {
   std::mutex activeWindowTypeMutex;
   std::mutex inputMutex;
   std::list<std::string> inputQueue;
+  // The page's messages wait for a host that may not poll: the oldest go past this many, with one
+  // warning until the host next finds the queue empty.
+  static constexpr size_t kInputQueueLimit = 4096;
+  bool inputQueueWarned = false;  // inputMutex
   std::atomic<bool> heartbeatSeen{false};
   int64_t lastHeartbeatNs = 0;
   std::mutex heartbeatMutex;

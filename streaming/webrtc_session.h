@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "audio_send_state.h"
+
 namespace vistrel {
 
 class WebRtcSession {
@@ -75,6 +77,7 @@ class WebRtcSession {
   std::atomic<int64_t> videoPacketsSent{0};
   std::atomic<int64_t> videoSendErrors{0};
   std::atomic<int64_t> audioPacketsSent{0};
+  AudioSendState audioSend;  // Opus samples between capture packets (SendAudio)
 
  private:
   // Both called with sessionMutex held.

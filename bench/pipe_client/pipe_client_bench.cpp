@@ -41,7 +41,7 @@ class BenchPeer {
       PipeServerConnection connection = server_.Accept(10s);
       char buffer[65536];
       for (;;) {
-        const ssize_t n = recv(connection.Fd(), buffer, sizeof(buffer), 0);
+        const ssize_t n = recv(connection.Channel().Fd(), buffer, sizeof(buffer), 0);
         if (n <= 0) return;
         if (mode_ == Mode::Echo) {
           connection.Send(std::string_view(buffer, static_cast<size_t>(n)));
@@ -57,7 +57,7 @@ class BenchPeer {
   }
 
  private:
-  UnixPipeServer server_;
+  PipeServer server_;
   const Mode mode_;
   std::thread thread_;
   std::atomic<int64_t> lines_{0};
@@ -88,7 +88,7 @@ int ConnectToPipeSocket() {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string path = UnixPipeServer::SocketPathFor(kPipeName);
+  const std::string path = PipeListener::SocketPathFor(kPipeName);
   std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
   connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   return fd;
@@ -159,7 +159,7 @@ void RoundTrip(benchmark::State& state) {
 // accepts the client's next one.
 void ReconnectTessock(benchmark::State& state) {
   ScopedTmpdir tmpdir;
-  UnixPipeServer server(kPipeName);
+  PipeServer server(kPipeName);
   TSK_StartClient(kPipeName);
   PipeServerConnection connection = server.Accept(10s);
   char line[16];
@@ -177,7 +177,7 @@ void ReconnectTessock(benchmark::State& state) {
 
 void ReconnectRawSocket(benchmark::State& state) {
   ScopedTmpdir tmpdir;
-  UnixPipeServer server(kPipeName);
+  PipeServer server(kPipeName);
   int fd = ConnectToPipeSocket();
   PipeServerConnection connection = server.Accept(10s);
   char buffer[16];

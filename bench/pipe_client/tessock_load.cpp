@@ -70,7 +70,7 @@ double MessagesPerSecond(const Figures& figures) {
 // writes: each small write takes socket buffer of its own), then restart. clientPart runs the
 // client's share of a round on this thread, and adds what went missing.
 bool RunRestarts(const std::function<void(int round, int& missing)>& clientPart, Figures& figures) {
-  auto server = std::make_unique<UnixPipeServer>(kPipeName);
+  auto server = std::make_unique<PipeServer>(kPipeName);
   // The first connection, then one after each restart.
   for (int round = 0; round <= kRestarts; ++round) {
     const Clock::time_point listening = Clock::now();
@@ -103,7 +103,7 @@ bool RunRestarts(const std::function<void(int round, int& missing)>& clientPart,
     // The restart: connection and listener go, and a new listener takes the same name.
     connection.Close();
     server.reset();
-    server = std::make_unique<UnixPipeServer>(kPipeName);
+    server = std::make_unique<PipeServer>(kPipeName);
   }
   return true;
 }
@@ -146,7 +146,7 @@ class RawLineClient {
 
  private:
   static PipeServerConnection ConnectAtOnce() {
-    const std::string path = UnixPipeServer::SocketPathFor(kPipeName);
+    const std::string path = PipeListener::SocketPathFor(kPipeName);
     const Clock::time_point deadline = Clock::now() + kWait;
     while (Clock::now() < deadline) {
       const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -154,7 +154,7 @@ class RawLineClient {
       address.sun_family = AF_UNIX;
       std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
       if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return PipeServerConnection(fd);
+        return PipeServerConnection(PipeChannel(fd));
       ::close(fd);
       std::this_thread::yield();
     }

@@ -85,7 +85,7 @@ async function main() {
   try {
     const page = await browser.newPage();
     await page.goto(`${base}/`);
-    await page.evaluate(connectInPage, false);
+    await page.evaluate(connectInPage, { media: false });
     const ours = await page.evaluate(measure, { pings: PINGS, chunk: CHUNK, total: TOTAL, reference: false });
     const down = await downstream(page, TOTAL, CHUNK);
     const reference = await page.evaluate(measure, { pings: PINGS, chunk: CHUNK, total: TOTAL, reference: true });

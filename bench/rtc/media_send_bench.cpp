@@ -8,7 +8,7 @@
 #include <rtc/rtcpsrreporter.hpp>
 
 #include "synthetic_h264.h"
-#include "srtp_session.hpp"
+#include "srtp_sender.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@ namespace {
 
 constexpr int Fps = 60;
 constexpr uint16_t MaxFragmentSize = 1220;
+constexpr size_t RtpHeaderSize = 12;  // no CSRCs, no extension
 
 // Two seconds of video, a key frame at the start of each.
 const std::vector<rtc::binary>& Frames() {
@@ -40,10 +41,7 @@ const std::vector<rtc::binary>& Frames() {
 // what does not fit, which costs the sender nothing more).
 class ProtectedSocket {
  public:
-  ProtectedSocket()
-      : mSrtp(rtc::impl::SrtpProfile::AesCm128HmacSha1_80,
-              {rtc::binary(16, std::byte(1)), rtc::binary(14, std::byte(2))},
-              {rtc::binary(16, std::byte(3)), rtc::binary(14, std::byte(4))}) {
+  ProtectedSocket() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,12 +60,13 @@ class ProtectedSocket {
   }
 
   void send(const rtc::binary& packet) {
-    if (auto protectedPacket = mSrtp.protect(packet.data(), packet.size()))
-      ::send(mSender, protectedPacket->data(), protectedPacket->size(), MSG_DONTWAIT);
+    const auto& protectedPacket = mSrtp.Protect(packet.data(), packet.size());
+    if (!protectedPacket.empty())
+      ::send(mSender, protectedPacket.data(), protectedPacket.size(), MSG_DONTWAIT);
   }
 
  private:
-  rtc::impl::SrtpSession mSrtp;
+  SrtpSender mSrtp;
   int mReceiver = -1;
   int mSender = -1;
 };
@@ -120,14 +119,14 @@ void BM_Reference_CopyIntoPackets(benchmark::State& state) {
     const auto& frame = frames[size_t(index++) % frames.size()];
     for (size_t offset = 0; offset < frame.size(); offset += MaxFragmentSize) {
       size_t length = std::min<size_t>(MaxFragmentSize, frame.size() - offset);
-      packet.resize(sizeof(rtc::RtpHeader) + length);
+      packet.resize(RtpHeaderSize + length);
       auto& header = *reinterpret_cast<rtc::RtpHeader*>(packet.data());
       header._first = 0x80;
       header._payloadType = 96;
       header.setSeqNumber(seq++);
       header.setTimestamp(uint32_t(index));
       header.setSsrc(0x1234);
-      std::memcpy(packet.data() + sizeof(rtc::RtpHeader), frame.data() + offset, length);
+      std::memcpy(packet.data() + RtpHeaderSize, frame.data() + offset, length);
       if (send) socket.send(packet);
       benchmark::DoNotOptimize(packet.data());
       ++packets;

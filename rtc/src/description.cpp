@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <set>
@@ -47,6 +48,20 @@ int ParseInt(string_view text, const char *what) {
 	if (text.size() > 9 || !impl::IsDigits(text))
 		throw std::invalid_argument(string("Invalid SDP ") + what + ": \"" + string(text) + "\"");
 	return std::stoi(string(text));
+}
+
+// Any run of digits (RFC 8841 sets no bound); values beyond size_t mean no practical limit either.
+size_t ParseSizeCapped(string_view text, const char *what) {
+	if (!impl::IsDigits(text))
+		throw std::invalid_argument(string("Invalid SDP ") + what + ": \"" + string(text) + "\"");
+	constexpr size_t max = std::numeric_limits<size_t>::max();
+	size_t value = 0;
+	for (char c : text) {
+		const size_t digit = size_t(c - '0');
+		if (value > (max - digit) / 10) return max;
+		value = value * 10 + digit;
+	}
+	return value;
 }
 
 uint64_t ParseUnsigned32(string_view text, const char *what) {
@@ -261,7 +276,7 @@ void Description::Application::parseSdpLine(string_view line) {
 	if (key == "sctp-port") {
 		mSctpPort = static_cast<uint16_t>(ParseInt(value, "sctp-port"));
 	} else if (key == "max-message-size") {
-		mMaxMessageSize = static_cast<size_t>(ParseInt(value, "max-message-size"));
+		mMaxMessageSize = ParseSizeCapped(value, "max-message-size");
 	} else if (key == "sctpmap") {
 		// Older form: "a=sctpmap:5000 webrtc-datachannel 1024"
 		mSctpPort = static_cast<uint16_t>(ParseInt(value.substr(0, value.find(' ')), "sctpmap"));

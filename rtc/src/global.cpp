@@ -1,4 +1,5 @@
 #include "global.hpp"
+#include "lifetime.hpp"
 #include "log.hpp"
 #include "sctp_stack.hpp"
 
@@ -34,12 +35,7 @@ void InitLogger(LogLevel level, LogCallback callback) {
 
 void Preload() { impl::SctpStack::Preload(); }
 
-std::shared_future<void> Cleanup() {
-	std::promise<void> done;
-	impl::SctpStack::Cleanup();
-	done.set_value();
-	return done.get_future().share();
-}
+std::shared_future<void> Cleanup() { return impl::CleanupWhenAllGone(); }
 
 std::ostream &operator<<(std::ostream &out, LogLevel level) { return out << LevelName(level); }
 

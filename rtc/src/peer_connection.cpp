@@ -43,6 +43,14 @@ optional<Description> PeerConnection::remoteDescription() const {
 size_t PeerConnection::remoteMaxMessageSize() const { return mCore->remoteMaxMessageSize(); }
 optional<string> PeerConnection::localAddress() const { return mCore->localAddress(); }
 optional<string> PeerConnection::remoteAddress() const { return mCore->remoteAddress(); }
+
+bool PeerConnection::getSelectedCandidatePair(Candidate *local, Candidate *remote) {
+	auto pair = mCore->selectedCandidatePair();
+	if (!pair) return false;
+	if (local) *local = std::move(pair->first);
+	if (remote) *remote = std::move(pair->second);
+	return true;
+}
 uint16_t PeerConnection::maxDataChannelId() const { return 65534; }
 
 void PeerConnection::setLocalDescription(Description::Type type, LocalDescriptionInit init) {

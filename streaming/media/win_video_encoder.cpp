@@ -29,7 +29,7 @@ void Log(const char* format, ...) {
   int length = std::vsnprintf(line, sizeof(line), format, args);
   va_end(args);
   if (length < 0) return;
-  std::fwrite(line, 1, std::min<size_t>(static_cast<size_t>(length), sizeof(line) - 1), stderr);
+  std::fwrite(line, 1, (std::min<size_t>)(static_cast<size_t>(length), sizeof(line) - 1), stderr);
 }
 
 // HRESULTs print as their 32-bit pattern whatever the width of long.
@@ -233,8 +233,8 @@ bool WinVideoEncoder::Encode(const uint8_t* bgra, int32_t srcStride, int32_t wid
                              int64_t timestampUs, bool forceKeyframe) {
   if (!initialized || !transform || !bgra) return false;
 
-  const int32_t w = std::min(width, encWidth);
-  const int32_t h = std::min(height, encHeight);
+  const int32_t w = (std::min)(width, encWidth);
+  const int32_t h = (std::min)(height, encHeight);
   const size_t lumaBytes = static_cast<size_t>(stride) * static_cast<size_t>(encHeight);
   if (w != encWidth || h != encHeight) {  // the uncovered area stays black
     std::memset(nv12.data(), 16, lumaBytes);

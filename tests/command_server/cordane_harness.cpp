@@ -1,14 +1,9 @@
 #include "cordane_harness.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,10 +35,10 @@ std::optional<CordaneApi::Command> CordaneApi::DequeueCommand(std::chrono::milli
 std::unique_ptr<TcpClient> TcpClient::Connect(int port, Family family, const char* host,
                                               const char* source) {
   const bool v6 = family == Family::IPv6;
-  int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket");
+  const test_sockets::Socket socket = test_sockets::OpenStream(v6 ? AF_INET6 : AF_INET);
+  if (socket == test_sockets::kNoSocket) throw std::runtime_error("socket");
   int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
   sockaddr_storage address{};
   socklen_t length;
   auto fill = [&](const char* text, sockaddr_storage* out) {
@@ -64,20 +59,20 @@ std::unique_ptr<TcpClient> TcpClient::Connect(int port, Family family, const cha
     sockaddr_storage local{};
     socklen_t localLength = fill(source, &local);
     reinterpret_cast<sockaddr_in*>(&local)->sin_port = 0;  // same offset in both families
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), localLength) != 0) {
-      close(fd);
+    if (bind(socket, reinterpret_cast<sockaddr*>(&local), localLength) != 0) {
+      test_sockets::CloseSocket(socket);
       throw std::runtime_error("bind source");
     }
   }
   length = fill(host, &address);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    close(fd);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    test_sockets::CloseSocket(socket);
     throw std::runtime_error("connect");
   }
-  return std::unique_ptr<TcpClient>(new TcpClient(fd, family));
+  return std::unique_ptr<TcpClient>(new TcpClient(socket, family));
 }
 
-TcpClient::~TcpClient() { close(fd_); }
+TcpClient::~TcpClient() { test_sockets::CloseSocket(socket_); }
 
 bool TcpClient::ReadExactly(char* buffer, size_t count, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -85,9 +80,9 @@ bool TcpClient::ReadExactly(char* buffer, size_t count, std::chrono::millisecond
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    ssize_t n = recv(fd_, buffer, count, 0);
+    pollfd p{socket_, POLLIN, 0};
+    if (test_sockets::Poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    const auto n = recv(socket_, buffer, static_cast<int>(count), 0);
     if (n <= 0) return false;
     buffer += n;
     count -= static_cast<size_t>(n);
@@ -107,7 +102,8 @@ std::string TcpClient::ReadGreeting() {
 
 void TcpClient::SendRaw(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const auto n =
+        send(socket_, bytes.data(), static_cast<int>(bytes.size()), test_sockets::kNoSignal);
     if (n <= 0) return;  // the server closed: the test sees it on its next read
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -142,16 +138,17 @@ void TcpClient::Sync() {
 }
 
 bool TcpClient::WaitClosed() {
-  pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0) return false;
+  pollfd p{socket_, POLLIN, 0};
+  if (test_sockets::Poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0)
+    return false;
   char c;
-  return recv(fd_, &c, 1, 0) <= 0;
+  return recv(socket_, &c, 1, 0) <= 0;
 }
 
 int TcpClient::LocalPort() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+  getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
   return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);  // same offset in both families
 }
 
@@ -220,10 +217,12 @@ HostThread::~HostThread() {
 }
 
 std::string UniqueTempPath(const std::string& stem) {
+  // Tests run side by side: the name holds a random part of this process's own.
+  static const std::string process = std::to_string(std::random_device()());
   static std::atomic<int> counter{0};
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/cordane-" + stem + "-" + std::to_string(getpid()) +
-         "-" + std::to_string(counter.fetch_add(1)) + ".json";
+  const std::string name =
+      "cordane-" + stem + "-" + process + "-" + std::to_string(counter.fetch_add(1)) + ".json";
+  return (std::filesystem::temp_directory_path() / name).string();
 }
 
 std::optional<std::string> ReadFileText(const std::string& path) {

@@ -1,4 +1,4 @@
-// Drives libCordane.so as the managed side does: through its exports, with real TCP clients, a
+// Drives Cordane as the managed side does: through its exports, with real TCP clients, a
 // host thread that runs commands, and a recorder for the log callback.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "Cordane.h"
 #include "loaded_library.h"
 #include "wait_until.h"
+#include "socket_calls.h"
 
 namespace cordane_test {
 
@@ -83,9 +84,9 @@ class TcpClient {
   std::string Endpoint() const;
 
  private:
-  explicit TcpClient(int fd, Family family) : fd_(fd), family_(family) {}
+  TcpClient(test_sockets::Socket socket, Family family) : socket_(socket), family_(family) {}
   bool ReadExactly(char* buffer, size_t count, std::chrono::milliseconds wait);
-  int fd_;
+  test_sockets::Socket socket_;
   Family family_;
 };
 

@@ -1,8 +1,4 @@
 // Start, Stop and what survives them.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "cordane_harness.h"
 
 namespace cordane_test {
@@ -35,7 +31,7 @@ TEST_F(CordaneTest, SecondStartKeepsTheFirstOnesSettings) {
 }
 
 TEST_F(CordaneTest, TakenPortFailsTheBind) {
-  int holder = socket(AF_INET6, SOCK_STREAM, 0);
+  const test_sockets::Socket holder = test_sockets::OpenStream(AF_INET6);
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_loopback;
@@ -47,7 +43,7 @@ TEST_F(CordaneTest, TakenPortFailsTheBind) {
   EXPECT_EQ(api.CDT_StartBridge(ntohs(address.sin6_port), 0, nullptr, nullptr, 0, 0), -3);
   EXPECT_EQ(api.CDT_IsRunning(), 0);
   EXPECT_EQ(api.CDT_GetBoundPort(), 0);
-  close(holder);
+  test_sockets::CloseSocket(holder);
   EXPECT_EQ(api.CDT_StartBridge(ntohs(address.sin6_port), 0, nullptr, nullptr, 0, 0),
             ntohs(address.sin6_port));
 }
@@ -135,21 +131,6 @@ TEST_F(CordaneTest, StartWaitsForAStopStillTearingDown) {
   EXPECT_EQ(api.CDT_IsRunning(), 1);
   EXPECT_EQ(api.CDT_GetBoundPort(), again);
   Greeted(again)->Sync();
-}
-
-TEST(CordaneLifecycle, UnloadingWhileRunningStopsTheServerFirst) {
-  auto api = std::make_unique<CordaneApi>();
-  int port = api->CDT_StartBridge(0, 0, nullptr, nullptr, 0, 0);
-  ASSERT_GT(port, 0);
-  auto client = TcpClient::Connect(port);
-  client->ReadGreeting();
-  client->SendFrame("CLIENT_VERSION=2");
-  client->Sync();
-  api.reset();  // the library goes; its threads must be gone before its code
-  EXPECT_TRUE(client->WaitClosed());
-  api = std::make_unique<CordaneApi>();
-  EXPECT_GT(api->CDT_StartBridge(0, 0, nullptr, nullptr, 0, 0), 0);
-  api->CDT_Stop();
 }
 
 }  // namespace

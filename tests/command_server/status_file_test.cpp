@@ -1,6 +1,5 @@
 // The status file, byte for byte, and when it is written.
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -27,9 +26,12 @@ std::string Status(const std::string& projectJson, const std::string& reason, bo
 
 class StatusFile : public CordaneTest {
  protected:
-  ~StatusFile() override { unlink(path.c_str()); }
-  bool Exists() const { return access(path.c_str(), F_OK) == 0; }
-  void Remove() const { unlink(path.c_str()); }
+  ~StatusFile() override { Remove(); }
+  bool Exists() const { return std::filesystem::exists(path); }
+  void Remove() const {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
   const std::string path = UniqueTempPath("status");
 };
 

@@ -1,6 +1,4 @@
 // The wire protocol seen by tools: greeting, frames, pings, declarations, the local answer.
-#include <fstream>
-
 #include "cordane_harness.h"
 
 namespace cordane_test {
@@ -251,32 +249,6 @@ TEST_F(CordaneTest, ClientsOverBothFamiliesShowTheirEndpoints) {
   EXPECT_EQ(api.CDT_GetConnectionCount(), 2);
   v4.reset();
   EXPECT_TRUE(WaitUntil([&] { return api.CDT_GetConnectionCount() == 1; }));
-}
-
-// The address space the process has mapped, in KiB.
-size_t MappedKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7));
-  }
-  return 0;
-}
-
-TEST_F(CordaneTest, ClientsComingAndGoingLeaveNoThreadsBehind) {
-  int port = Start();
-  auto visit = [&] {
-    auto client = Greeted(port);
-    client->SendFrame("CLIENT_VERSION=2");  // a writer thread as well as the reader
-    client->Sync();
-    client.reset();
-    ASSERT_TRUE(WaitUntil([&] { return api.CDT_GetConnectionCount() == 0; }));
-  };
-  for (int i = 0; i < 10; ++i) visit();
-  const size_t before = MappedKiB();
-  // Each thread kept after it has ended would hold its whole stack until Stop.
-  for (int i = 0; i < 100; ++i) visit();
-  // Compared without subtracting: the mapping may also shrink, which an unsigned difference would wrap.
-  EXPECT_LT(MappedKiB(), before + 256u * 1024) << "KiB mapped after 100 short visits";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Our side of the browser tests and benchmarks: a peer connection driven over a small HTTP
-// signalling server on loopback, which the page in Chromium talks to. Prints "port <n>" once it
+// signalling server on loopback, which the page in the browser talks to. Prints "port <n>" once it
 // listens; serves until POST /quit.
 //
 //   POST /offer {"media":...}    new connection (the previous one closed): send-only video and audio
 //                                sections when media is given (see media_peer.h), and the data
 //                                channel "input"
 //   POST /answer {"sdp":...}     the page's answer
+//   POST /offered {"sdp","media"} new connection answering the page's offer, which opens "input"
+//                                and, with media, receive-only video and audio sections
 //   POST /candidate {...}        one of the page's candidates
 //   GET  /candidates             our candidates gathered since the last call
 //   GET  /status                 state, channel, text messages received, binary bytes received
@@ -39,9 +41,10 @@ struct Session {
   std::condition_variable writable;
 };
 
-json Offer(Session& session, const json& media) {
-  std::unique_lock lock(session.mutex);
+// Closes the previous connection and starts a new one whose candidates and state the session keeps.
+std::shared_ptr<rtc::PeerConnection> NewConnection(Session& session) {
   if (session.pc) session.pc->close();
+  session.input = nullptr;
   session.candidates.clear();
   session.received.clear();
   session.binaryBytes = 0;
@@ -55,12 +58,18 @@ json Offer(Session& session, const json& media) {
   });
   pc->onStateChange(
       [&session](rtc::PeerConnection::State state) { session.state = static_cast<int>(state); });
-  if (media.is_object() || media == true) AddMediaTracks(*pc, media);
-  auto input = pc->createDataChannel("input");
+  return pc;
+}
+
+// "input", whichever side opened it: says hello once open, echoes text, counts binary bytes.
+void UseInput(Session& session, const std::shared_ptr<rtc::DataChannel>& input) {
   std::weak_ptr<rtc::DataChannel> weakInput = input;
-  input->onOpen([weakInput] {
-    if (auto channel = weakInput.lock()) channel->send(std::string("hello from peer"));
-  });
+  auto helloSent = std::make_shared<std::atomic<bool>>(false);
+  const auto hello = [weakInput, helloSent] {
+    if (auto channel = weakInput.lock(); channel && !helloSent->exchange(true))
+      channel->send(std::string("hello from peer"));
+  };
+  input->onOpen(hello);
   input->onMessage([&session, weakInput](rtc::message_variant message) {
     if (auto* text = std::get_if<std::string>(&message)) {
       {
@@ -74,10 +83,39 @@ json Offer(Session& session, const json& media) {
   });
   input->setBufferedAmountLowThreshold(1 << 20);
   input->onBufferedAmountLow([&session] { session.writable.notify_all(); });
+  // A channel the page opened may be open already when it reaches us.
+  if (input->isOpen()) hello();
+}
+
+json Offer(Session& session, const json& media) {
+  std::unique_lock lock(session.mutex);
+  auto pc = NewConnection(session);
+  if (media.is_object() || media == true) AddMediaTracks(*pc, media);
+  auto input = pc->createDataChannel("input");
+  UseInput(session, input);
   pc->setLocalDescription(rtc::Description::Type::Offer);
   session.pc = pc;
   session.input = input;
   return {{"type", "offer"}, {"sdp", std::string(*pc->localDescription())}};
+}
+
+// The page's offer: its "input" channel, and the receive-only sections our tracks answer.
+json Answer(Session& session, const std::string& sdp, const json& media) {
+  std::unique_lock lock(session.mutex);
+  auto pc = NewConnection(session);
+  const rtc::Description offer(sdp, "offer");
+  if (media.is_object() || media == true) AddMediaTracks(*pc, media, &offer);
+  pc->onDataChannel([&session](std::shared_ptr<rtc::DataChannel> channel) {
+    std::lock_guard lock(session.mutex);
+    session.input = channel;
+    UseInput(session, channel);
+  });
+  session.pc = pc;
+  pc->setRemoteDescription(offer);
+  const auto answer = pc->localDescription();
+  if (!answer || answer->type() != rtc::Description::Type::Answer)
+    throw std::runtime_error("no answer to the page's offer");
+  return {{"type", "answer"}, {"sdp", std::string(*answer)}};
 }
 
 void Blast(Session& session, size_t count, size_t size) {
@@ -124,6 +162,11 @@ int main() {
   server.Post("/offer", guarded([&](const httplib::Request& req, httplib::Response& res) {
                 const auto body = json::parse(req.body.empty() ? "{}" : req.body);
                 reply(res, Offer(session, body.value("media", json(false))));
+              }));
+  server.Post("/offered", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                const auto body = json::parse(req.body);
+                reply(res, Answer(session, body.at("sdp").get<std::string>(),
+                                  body.value("media", json(false))));
               }));
   server.Post("/answer", guarded([&](const httplib::Request& req, httplib::Response& res) {
                 const auto body = json::parse(req.body);

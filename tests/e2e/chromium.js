@@ -1,5 +1,6 @@
 // Shared by the browser tests and benchmarks: starts our peer program, launches headless
-// Chromium on a page served by it, and connects the page to the peer.
+// Chromium on a page served by it, and connects the page to the peer (firefox.js launches Firefox
+// the same way).
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -48,32 +49,51 @@ async function launchBrowser() {
   return { browser, close };
 }
 
-// Runs in the page: answers the peer's offer, trickles candidates both ways, and resolves once the
-// connection is up and the "input" channel has said hello. Leaves window.rtc for later steps.
-async function connectInPage(media) {
+// Runs in the page: answers the peer's offer, or offers when pageOffers is set (opening "input"
+// and, with media, receive-only video and audio), trickles candidates both ways, and resolves once
+// the connection is up and "input" has said hello. Leaves window.rtc for later steps.
+async function connectInPage({ media = false, pageOffers = false } = {}) {
   const post = (url, body) => fetch(url, { method: 'POST', body: JSON.stringify(body) })
     .then(async (r) => { const j = await r.json(); if (!r.ok) throw new Error(j.error); return j; });
   const pc = new RTCPeerConnection();
   const rtc = { pc, channel: null, messages: [], waiters: [] };
   window.rtc = rtc;
   rtc.onMessage = (m) => { rtc.messages.push(m); rtc.waiters = rtc.waiters.filter((w) => !w(m)); };
+  // Our candidates go out once the peer has a connection to add them to.
+  const pending = [];
+  let signalled = false;
+  const sendCandidate = (c) => post('/candidate', { candidate: c.candidate, sdpMid: c.sdpMid });
   pc.onicecandidate = (e) => {
-    if (e.candidate && e.candidate.candidate)
-      post('/candidate', { candidate: e.candidate.candidate, sdpMid: e.candidate.sdpMid });
+    if (!e.candidate || !e.candidate.candidate) return;
+    if (signalled) sendCandidate(e.candidate); else pending.push(e.candidate);
   };
-  const hello = new Promise((resolve) => {
-    pc.ondatachannel = (e) => {
-      rtc.channel = e.channel;
-      rtc.channel.binaryType = 'arraybuffer';
-      rtc.channel.onmessage = (m) => rtc.onMessage(m.data);
+  const useChannel = (channel) => {
+    rtc.channel = channel;
+    rtc.channel.binaryType = 'arraybuffer';
+    rtc.channel.onmessage = (m) => rtc.onMessage(m.data);
+    return new Promise((resolve) => {
       rtc.waiters.push((m) => m === 'hello from peer' && (resolve(), true));
-    };
-  });
-  const offer = await post('/offer', { media });
-  await pc.setRemoteDescription(offer);
-  const answer = await pc.createAnswer();
-  await pc.setLocalDescription(answer);
-  await post('/answer', { sdp: pc.localDescription.sdp });
+    });
+  };
+  let hello;
+  if (pageOffers) {
+    hello = useChannel(pc.createDataChannel('input'));
+    if (media) {
+      pc.addTransceiver('video', { direction: 'recvonly' });
+      pc.addTransceiver('audio', { direction: 'recvonly' });
+    }
+    await pc.setLocalDescription(await pc.createOffer());
+    await pc.setRemoteDescription(await post('/offered', { sdp: pc.localDescription.sdp, media }));
+  } else {
+    hello = new Promise((resolve) => {
+      pc.ondatachannel = (e) => resolve(useChannel(e.channel));
+    });
+    await pc.setRemoteDescription(await post('/offer', { media }));
+    await pc.setLocalDescription(await pc.createAnswer());
+    await post('/answer', { sdp: pc.localDescription.sdp });
+  }
+  signalled = true;
+  for (const c of pending.splice(0)) sendCandidate(c);
   let polling = true;
   (async () => {
     while (polling) {
@@ -95,7 +115,7 @@ async function connectInPage(media) {
   return {
     connectionState: pc.connectionState,
     label: rtc.channel.label,
-    answerSdp: pc.localDescription.sdp,
+    answerSdp: (pageOffers ? pc.remoteDescription : pc.localDescription).sdp,
   };
 }
 

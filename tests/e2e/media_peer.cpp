@@ -4,8 +4,10 @@
 #include "synthetic_h264.h"
 #include "synthetic_vp8.h"
 #include "vp8_test_packetizer.h"
-#include "rtcp.hpp"
+#include "rtcp_packets.h"
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <set>
 #include <thread>
@@ -39,7 +41,7 @@ class LossyLink : public rtc::MediaHandler {
   void incoming(rtc::message_vector& messages, const rtc::message_callback&) override {
     std::lock_guard lock(mutex);
     for (auto& m : messages) {
-      auto parsed = rtc::impl::ParseRtcp(m->data(), m->size());
+      auto parsed = test_rtcp::ParseRtcp(m->data(), m->size());
       if (!parsed) continue;
       for (auto& nack : parsed->nacks) nacked.insert(nack.seqNos.begin(), nack.seqNos.end());
       plis += parsed->keyframeRequests.size();
@@ -187,16 +189,54 @@ Stream AddStream(rtc::PeerConnection& pc, rtc::Description::Media section,
 
 }  // namespace
 
-void AddMediaTracks(rtc::PeerConnection& pc, const json& media) {
+namespace {
+
+std::string Lower(std::string text) {
+  for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Where a section goes: our own mid and payload type when we offer; when the page offers, its
+// section of that kind and the payload type it gave the codec.
+struct Placement {
+  std::string mid;
+  int payloadType;
+};
+
+Placement Place(const rtc::Description* offer, const std::string& kind, const std::string& codec,
+                Placement ours) {
+  if (!offer) return ours;
+  for (int i = 0; i < offer->mediaCount(); ++i) {
+    const auto entry = offer->media(i);
+    const auto* const* section = std::get_if<const rtc::Description::Media*>(&entry);
+    if (!section || (*section)->type() != kind) continue;
+    for (int pt : (*section)->payloadTypes()) {
+      const auto* map = (*section)->rtpMap(pt);
+      if (!map) continue;
+      const bool modeOne = std::any_of(map->fmtps.begin(), map->fmtps.end(), [](auto& f) {
+        return f.find("packetization-mode=1") != std::string::npos;
+      });
+      if (Lower(map->format) == codec && (codec != "h264" || modeOne))
+        return {(*section)->mid(), pt};
+    }
+    throw std::runtime_error("the page offers no " + codec);
+  }
+  throw std::runtime_error("the page offers no " + kind + " section");
+}
+
+}  // namespace
+
+void AddMediaTracks(rtc::PeerConnection& pc, const json& media, const rtc::Description* offer) {
   const bool vp8 = media.is_object() && media.value("video", "h264") == "vp8";
-  rtc::Description::Video video("video", rtc::Description::Direction::SendOnly);
+  const auto videoAt = Place(offer, "video", vp8 ? "vp8" : "h264", {"video", 96});
+  rtc::Description::Video video(videoAt.mid, rtc::Description::Direction::SendOnly);
   if (vp8)
-    video.addVP8Codec(96);
+    video.addVP8Codec(videoAt.payloadType);
   else
-    video.addH264Codec(96);
+    video.addH264Codec(videoAt.payloadType);
   video.addSSRC(VideoSsrc, "peer-video", "peer-stream", "peer-video");
-  auto videoConfig =
-      std::make_shared<rtc::RtpPacketizationConfig>(VideoSsrc, "peer-video", 96, 90000);
+  auto videoConfig = std::make_shared<rtc::RtpPacketizationConfig>(VideoSsrc, "peer-video",
+                                                                   videoAt.payloadType, 90000);
   std::shared_ptr<rtc::MediaHandler> videoPacketizer;
   if (vp8)
     videoPacketizer = std::make_shared<Vp8TestPacketizer>(videoConfig);
@@ -207,11 +247,12 @@ void AddMediaTracks(rtc::PeerConnection& pc, const json& media) {
   auto link = std::make_shared<LossyLink>();
   videoStream.track->chainMediaHandler(link);
 
-  rtc::Description::Audio audio("audio", rtc::Description::Direction::SendOnly);
-  audio.addOpusCodec(111);
+  const auto audioAt = Place(offer, "audio", "opus", {"audio", 111});
+  rtc::Description::Audio audio(audioAt.mid, rtc::Description::Direction::SendOnly);
+  audio.addOpusCodec(audioAt.payloadType);
   audio.addSSRC(AudioSsrc, "peer-audio", "peer-stream", "peer-audio");
-  auto audioConfig =
-      std::make_shared<rtc::RtpPacketizationConfig>(AudioSsrc, "peer-audio", 111, 48000);
+  auto audioConfig = std::make_shared<rtc::RtpPacketizationConfig>(AudioSsrc, "peer-audio",
+                                                                   audioAt.payloadType, 48000);
   auto audioStream =
       AddStream(pc, audio, audioConfig, std::make_shared<rtc::OpusRtpPacketizer>(audioConfig));
 

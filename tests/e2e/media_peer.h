@@ -2,7 +2,7 @@
 // play synthetic media on them.
 //
 //   "media" in POST /offer       true, or {"video":"h264"|"vp8"}: a send-only video track with that
-//                                codec (H.264 by default) and an Opus audio track
+//   and POST /offered            codec (H.264 by default) and an Opus audio track
 //   POST /media/play {"seconds","drop"}  plays 640x480 video at 30 fps and a 440 Hz tone for that
 //                                long; the video packets numbered in "drop" (0 is the first sent)
 //                                are lost on the way, once
@@ -14,5 +14,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-void AddMediaTracks(rtc::PeerConnection& pc, const nlohmann::json& media);
+// With the page's offer, the tracks take its sections' mids and payload types.
+void AddMediaTracks(rtc::PeerConnection& pc, const nlohmann::json& media,
+                    const rtc::Description* offer = nullptr);
 void AddMediaRoutes(httplib::Server& server);

@@ -1,22 +1,28 @@
-// Headless Chromium against our peer: answers our offer (with and without send-only video and
-// audio sections), opens "input", exchanges messages both ways and reaches "connected".
+// A headless browser against our peer, Chromium or (with "firefox" after the peer) Firefox: answers
+// our offer or offers itself, with and without video and audio sections; "input" opens,
+// messages go both ways, the connection reaches "connected".
 'use strict';
 const assert = require('assert');
-const { startPeer, launchBrowser, connectInPage } = require('./chromium');
+const { startPeer, connectInPage } = require('./chromium');
+const { launchBrowser } = require(process.argv[3] === 'firefox' ? './firefox' : './chromium');
 
 async function status(page) {
   return page.evaluate(async () => (await fetch('/status')).json());
 }
 
-async function scenario(page, base, media) {
+async function scenario(page, base, media, pageOffers) {
   await page.goto(`${base}/`);
-  const result = await page.evaluate(connectInPage, media);
+  const result = await page.evaluate(connectInPage, { media, pageOffers });
   assert.strictEqual(result.connectionState, 'connected');
   assert.strictEqual(result.label, 'input');
   if (media) {
     // Both media sections accepted, not rejected with port 0.
-    assert.match(result.answerSdp, /^m=video [1-9]\d* UDP\/TLS\/RTP\/SAVPF 96/m);
-    assert.match(result.answerSdp, /^m=audio [1-9]\d* UDP\/TLS\/RTP\/SAVPF 111/m);
+    assert.match(result.answerSdp, /^m=video [1-9]\d* UDP\/TLS\/RTP\/SAVPF \d+/m);
+    assert.match(result.answerSdp, /^m=audio [1-9]\d* UDP\/TLS\/RTP\/SAVPF \d+/m);
+    if (!pageOffers) {
+      assert.match(result.answerSdp, /^m=video [1-9]\d* UDP\/TLS\/RTP\/SAVPF 96/m);
+      assert.match(result.answerSdp, /^m=audio [1-9]\d* UDP\/TLS\/RTP\/SAVPF 111/m);
+    }
   }
   const echoed = await page.evaluate(() => new Promise((resolve) => {
     window.rtc.waiters.push((m) => m === 'echo:ping from page' && (resolve(true), true));
@@ -36,9 +42,12 @@ async function main() {
   try {
     const page = await browser.newPage();
     page.on('console', (m) => console.log(`page: ${m.text()}`));
-    for (const media of [false, true]) {
-      await scenario(page, base, media);
-      console.log(`ok: ${media ? 'offer with send-only video and audio' : 'data channel only'}`);
+    for (const pageOffers of [false, true]) {
+      for (const media of [false, true]) {
+        await scenario(page, base, media, pageOffers);
+        console.log(`ok: ${pageOffers ? 'the page' : 'our peer'} offers ${
+          media ? 'video, audio and' : 'only'} a data channel`);
+      }
     }
     await page.evaluate(() => fetch('/quit', { method: 'POST' }));
   } finally {

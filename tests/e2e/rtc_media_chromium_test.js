@@ -1,9 +1,12 @@
-// Headless Chromium receives our media: a send-only VP8 track (libvpx frames, RFC 7741 packets),
-// a send-only H.264 track (OpenH264 frames) and an Opus tone. The page decodes the video at its
-// size and hears the tone; the video packets we lose on purpose come back when the page NACKs them.
+// A headless browser, Chromium or (with "firefox" after the peer) Firefox, receives our media: a
+// send-only VP8 track (libvpx frames, RFC 7741 packets), a send-only H.264 track (OpenH264 frames)
+// and an Opus tone, with our peer offering and with the page offering. The page decodes the video
+// at its size and hears the tone; the video packets we lose on purpose come back when the page
+// NACKs them.
 'use strict';
 const assert = require('assert');
-const { startPeer, launchBrowser, connectInPage } = require('./chromium');
+const { startPeer, connectInPage } = require('./chromium');
+const { launchBrowser } = require(process.argv[3] === 'firefox' ? './firefox' : './chromium');
 
 // Video packets lost on the way, counted from the first one sent: in the key frame and later.
 const DROP = [3, 4, 200, 201, 202, 350];
@@ -52,11 +55,11 @@ async function receiveInPage(drop) {
   };
 }
 
-async function scenario(page, base, video) {
+async function scenario(page, base, video, pageOffers) {
   await page.goto(`${base}/`);
-  await page.evaluate(connectInPage, { video });
+  await page.evaluate(connectInPage, { media: { video }, pageOffers });
   const r = await page.evaluate(receiveInPage, DROP);
-  console.log(`${video}: ${JSON.stringify(r)}`);
+  console.log(`${video}${pageOffers ? ', page offers' : ''}: ${JSON.stringify(r)}`);
   assert.strictEqual(r.codec, video === 'vp8' ? 'video/VP8' : 'video/H264');
   assert.ok(r.framesDecoded >= 90, 'frames decoded');
   assert.strictEqual(r.frameWidth, 640);
@@ -75,9 +78,11 @@ async function main() {
   try {
     const page = await browser.newPage();
     page.on('console', (m) => console.log(`page: ${m.text()}`));
-    for (const video of ['vp8', 'h264']) {
-      await scenario(page, base, video);
-      console.log(`ok: ${video} video and Opus audio`);
+    for (const pageOffers of [false, true]) {
+      for (const video of ['vp8', 'h264']) {
+        await scenario(page, base, video, pageOffers);
+        console.log(`ok: ${video} video and Opus audio, ${pageOffers ? 'the page' : 'our peer'} offers`);
+      }
     }
     await page.evaluate(() => fetch('/quit', { method: 'POST' }));
   } finally {
@@ -86,6 +91,6 @@ async function main() {
   }
 }
 
-const deadline = setTimeout(() => { console.error('timed out'); process.exit(1); }, 100000);
+const deadline = setTimeout(() => { console.error('timed out'); process.exit(1); }, 200000);
 main().then(() => { clearTimeout(deadline); process.exit(0); })
   .catch((e) => { console.error(e); process.exit(1); });

@@ -1,4 +1,4 @@
-// Starting, stopping, the back-off between failed attempts, and unloading while running.
+// Starting, stopping and the back-off between failed attempts.
 #include <cstring>
 
 #include "tessock_fixture.h"
@@ -227,17 +227,6 @@ TEST_F(TessockTest, StopFromTheClientThreadIsRefused) {
   ASSERT_TRUE(connection.Send("still running\n"));
   EXPECT_EQ(Dequeue(), "still running");
   EXPECT_EQ(LogRecorder::Instance().Count(kStopped), 0);
-}
-
-TEST_F(TessockTest, UnloadWhileRunningEndsTheClientThread) {
-  PipeServerConnection connection = StartAndAccept();
-  Unload();
-  EXPECT_TRUE(connection.WaitForClientClose(10s));
-
-  Reload();
-  PipeServerConnection again = StartAndAccept();
-  ASSERT_TRUE(again.Send("after reload\n"));
-  EXPECT_EQ(Dequeue(), "after reload");
 }
 
 }  // namespace

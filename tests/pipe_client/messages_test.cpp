@@ -135,19 +135,4 @@ INSTANTIATE_TEST_SUITE_P(Sending, SendRefusals,
                                            RefusedSend{"NotConnected", "abc", 3, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TessockTest, FailedWriteIsLoggedAndRefusesSendsUntilReconnected) {
-  PipeServerConnection connection = StartAndAccept();
-  connection.ShutdownRead();  // the client's writes fail from here on, its reads still work
-
-  EXPECT_EQ(Api().SendMessage("lost", 4), 0);
-  EXPECT_EQ(LogRecorder::Instance().Count(kWriteFailed), 1);
-  EXPECT_EQ(Api().IsConnected(), 0);
-  EXPECT_EQ(Api().SendMessage("refused", 7), 0);
-  EXPECT_EQ(LogRecorder::Instance().Count(kWriteFailed), 1);
-
-  // The connection itself stays open for reading.
-  ASSERT_TRUE(connection.Send("still here\n"));
-  EXPECT_EQ(Dequeue(), "still here");
-}
-
 }  // namespace

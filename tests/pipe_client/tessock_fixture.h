@@ -1,5 +1,5 @@
-// Black-box fixture: loads libTessock by its plain name, as the managed side does, records its log
-// lines, and runs a pipe server on the Unix socket under a TMPDIR of the test's own.
+// Black-box fixture: loads Tessock by its plain name, as the managed side does, records its log
+// lines, and runs a pipe server (on Linux on the Unix socket under a TMPDIR of the test's own).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,13 +21,16 @@
 
 #include "loaded_library.h"
 #include "log_recorder.h"
+#include "process_tag.h"
 #include "scoped_tmpdir.h"
 #include "unix_pipe_server.h"
 #include "wait_until.h"
 
 using namespace std::chrono_literals;
 
-inline constexpr const char* kPipeName = "editor-bridge";
+// Of this process alone: on Windows every pipe name is seen by the whole machine.
+inline const std::string kPipeNameText = "editor-bridge-" + ProcessTag();
+inline const char* const kPipeName = kPipeNameText.c_str();
 
 struct TessockApi {
   explicit TessockApi(const LoadedLibrary& library)
@@ -142,13 +145,13 @@ class TessockTest : public ::testing::Test {
     return length;
   }
 
-  UnixPipeServer& Server() { return *server_; }
-  void StartServer() { server_ = std::make_unique<UnixPipeServer>(kPipeName); }
+  PipeServer& Server() { return *server_; }
+  void StartServer() { server_ = std::make_unique<PipeServer>(kPipeName); }
   void RemoveServer() { server_.reset(); }
 
  private:
   ScopedTmpdir tmpdir_;  // first: TMPDIR is in place before the library runs
   std::unique_ptr<LoadedLibrary> library_ = std::make_unique<LoadedLibrary>("Tessock");
   std::unique_ptr<TessockApi> api_ = std::make_unique<TessockApi>(*library_);
-  std::unique_ptr<UnixPipeServer> server_ = std::make_unique<UnixPipeServer>(kPipeName);
+  std::unique_ptr<PipeServer> server_ = std::make_unique<PipeServer>(kPipeName);
 };

@@ -82,6 +82,10 @@ TEST(DtlsRecords, ForgedRecordsFromThePeersAddressAreDroppedAndTheConnectionCarr
   const auto offererAddress = pair.offerer->localAddress();
   const auto answererAddress = pair.offerer->remoteAddress();
   ASSERT_TRUE(offererAddress && answererAddress);
+  // An implementation that gathers IPv6 may pair the veth's link-local addresses.
+  if (offererAddress->find('.') == std::string::npos) {
+    GTEST_SKIP() << "the forger writes IPv4 datagrams; the pair connected over " << *offererAddress;
+  }
   const sockaddr_in offerer = Parse(*offererAddress), answerer = Parse(*answererAddress);
 
   // Too short for any cipher (1), one byte short of AES-GCM's nonce and tag (23), and long enough

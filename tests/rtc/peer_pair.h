@@ -43,12 +43,13 @@ struct PeerPair {
   explicit PeerPair(rtc::Configuration config = {})
       : offerer(std::make_shared<rtc::PeerConnection>(config)),
         answerer(std::make_shared<rtc::PeerConnection>(config)) {
-    Wire(offerer, answerer, offererState);
-    Wire(answerer, offerer, answererState);
+    Wire(offerer, answerer, offererState, offererFailed);
+    Wire(answerer, offerer, answererState, answererFailed);
   }
 
   void Wire(const std::shared_ptr<rtc::PeerConnection>& from,
-            const std::shared_ptr<rtc::PeerConnection>& to, rtc::PeerConnection::State& state) {
+            const std::shared_ptr<rtc::PeerConnection>& to, rtc::PeerConnection::State& state,
+            bool& failed) {
     std::weak_ptr<rtc::PeerConnection> weakTo = to;
     from->onLocalDescription([weakTo](rtc::Description description) {
       if (auto peer = weakTo.lock()) peer->setRemoteDescription(description);
@@ -56,8 +57,12 @@ struct PeerPair {
     from->onLocalCandidate([weakTo](rtc::Candidate candidate) {
       if (auto peer = weakTo.lock()) peer->addRemoteCandidate(candidate);
     });
-    from->onStateChange(
-        [this, &state](rtc::PeerConnection::State s) { signal.update([&] { state = s; }); });
+    from->onStateChange([this, &state, &failed](rtc::PeerConnection::State s) {
+      signal.update([&] {
+        state = s;
+        failed = failed || s == rtc::PeerConnection::State::Failed;
+      });
+    });
   }
 
   bool WaitConnected() {
@@ -69,6 +74,8 @@ struct PeerPair {
   Signal signal;
   rtc::PeerConnection::State offererState = rtc::PeerConnection::State::New;
   rtc::PeerConnection::State answererState = rtc::PeerConnection::State::New;
+  // Whether each ever failed: a library may close a failed connection at once.
+  bool offererFailed = false, answererFailed = false;
   std::shared_ptr<rtc::PeerConnection> offerer, answerer;
 };
 

@@ -1,17 +1,16 @@
-// The server end of a named pipe as the Windows stand-in lays it out: a Unix socket at
-// $TMPDIR/CoreFxPipe_NAME. Every wait is bounded, so a broken client fails a test instead of hanging it.
+// The server end of the named pipe \\.\pipe\NAME: on Windows a real named pipe server, elsewhere
+// the Unix socket that the Windows stand-in maps the name to. Every wait is bounded, so a broken
+// client fails a test instead of hanging it.
 #pragma once
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include "pipe_channel_windows.h"
+#else
+#include "pipe_channel_posix.h"
+#endif
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,28 +18,10 @@
 class PipeServerConnection {
  public:
   PipeServerConnection() = default;
-  explicit PipeServerConnection(int fd) : fd_(fd) {}
-  PipeServerConnection(PipeServerConnection&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
-  PipeServerConnection& operator=(PipeServerConnection&& other) noexcept {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    pending_ = std::move(other.pending_);
-    return *this;
-  }
-  ~PipeServerConnection() { Close(); }
+  explicit PipeServerConnection(PipeChannel channel) : channel_(std::move(channel)) {}
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
-
-  bool Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
+  bool IsOpen() const { return channel_.IsOpen(); }
+  bool Send(std::string_view bytes) { return channel_.Send(bytes); }
 
   // The next line without its line feed; empty on time-out or when the client closed first.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
@@ -73,70 +54,38 @@ class PipeServerConnection {
     return closedByClient_;
   }
 
-  // Stops reading: the client's writes fail from now on while its reads still work.
-  void ShutdownRead() { ::shutdown(fd_, SHUT_RD); }
+  void Close() { channel_.Close(); }
 
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  // The transport, for what only one platform has.
+  PipeChannel& Channel() { return channel_; }
 
  private:
   bool Receive(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd fds{fd_, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&fds, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (left.count() <= 0) return false;
     char buffer[65536];
-    const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
-    if (n <= 0) {
-      closedByClient_ = true;
-      return false;
-    }
+    const long long n = channel_.Receive(buffer, sizeof(buffer), left);
+    if (n == 0) closedByClient_ = true;
+    if (n <= 0) return false;
     pending_.append(buffer, static_cast<size_t>(n));
     return true;
   }
 
-  int fd_ = -1;
+  PipeChannel channel_;
   std::string pending_;
   bool closedByClient_ = false;
 };
 
-class UnixPipeServer {
+class PipeServer {
  public:
-  // The socket that \\.\pipe\NAME maps to under the current TMPDIR.
-  static std::string SocketPathFor(const std::string& name) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-    if (directory.back() != '/') directory += '/';
-    return directory + "CoreFxPipe_" + name;
-  }
-
-  explicit UnixPipeServer(const std::string& name) : path_(SocketPathFor(name)) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd_, 16) != 0) {
-      throw std::runtime_error("cannot listen on " + path_);
-    }
-  }
-  ~UnixPipeServer() {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
-  UnixPipeServer(const UnixPipeServer&) = delete;
-  UnixPipeServer& operator=(const UnixPipeServer&) = delete;
+  explicit PipeServer(const std::string& name) : listener_(name) {}
 
   // The next client, or a connection that is not open when none came within the time-out.
   PipeServerConnection Accept(std::chrono::milliseconds timeout) {
-    pollfd fds{fd_, POLLIN, 0};
-    if (::poll(&fds, 1, static_cast<int>(timeout.count())) <= 0) return PipeServerConnection();
-    return PipeServerConnection(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    return PipeServerConnection(listener_.Accept(timeout));
   }
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  PipeListener listener_;
 };

@@ -1,27 +1,29 @@
 #include "bsd_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "socket_calls.h"
 
 namespace bsd_peer {
 
-int ConnectIPv4Loopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+intptr_t ConnectIPv4Loopback(int port) {
+  const test_sockets::Socket socket = test_sockets::OpenStream(AF_INET);
+  if (socket == test_sockets::kNoSocket) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-  if (fd >= 0) close(fd);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    return static_cast<intptr_t>(socket);
+  test_sockets::CloseSocket(socket);
   return -1;
 }
 
-bool SendText(int fd, const std::string& text) {
-  return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+bool SendText(intptr_t socket, const std::string& text) {
+  return send(static_cast<test_sockets::Socket>(socket), text.data(), static_cast<int>(text.size()),
+              test_sockets::kNoSignal) == static_cast<int>(text.size());
 }
 
-void Close(int fd) { close(fd); }
+void Close(intptr_t socket) {
+  test_sockets::CloseSocket(static_cast<test_sockets::Socket>(socket));
+}
 
 }  // namespace bsd_peer

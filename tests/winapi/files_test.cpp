@@ -106,7 +106,10 @@ TEST_F(DiskFiles, WidePathReachesTheFileSystemAsUtf8) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   Write(file, "{}");
   CloseHandle(file);
-  EXPECT_EQ(Contents(PathOf("st\xc3\xa4tus-\xe6\x97\xa5\xe6\x9c\xac.json")), "{}");
+  // Read back by its UTF-8 name (a narrow path would be in the ANSI code page on Windows).
+  EXPECT_EQ(Contents(std::filesystem::path(tmpdir.Path()) /
+                     std::filesystem::path(u8"st\u00e4tus-\u65e5\u672c.json")),
+            "{}");
 }
 
 TEST_F(DiskFiles, MissingFolderIsPathNotFound) {

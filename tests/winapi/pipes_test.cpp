@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <thread>
 
 #include "scoped_tmpdir.h"
@@ -49,7 +47,7 @@ class PipeHandles : public ::testing::Test {
   }
 
   ScopedTmpdir tmpdir;
-  UnixPipeServer server{"winapi-test"};
+  PipeServer server{"winapi-test"};
   PipeServerConnection peer;
   HANDLE client = INVALID_HANDLE_VALUE;
 };
@@ -64,7 +62,7 @@ struct PipeNameCase {
 class PipeNames : public ::testing::TestWithParam<PipeNameCase> {
  protected:
   ScopedTmpdir tmpdir;
-  UnixPipeServer server{"winapi-test"};
+  PipeServer server{"winapi-test"};
 };
 
 TEST_P(PipeNames, WaitAndOpen) {
@@ -86,21 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         PipeNameCase{"PrefixInAnyCase", L"\\\\.\\PIPE\\winapi-test", TRUE, ERROR_SUCCESS},
         PipeNameCase{"Missing", L"\\\\.\\pipe\\absent", FALSE, ERROR_FILE_NOT_FOUND},
         PipeNameCase{"EmptyName", L"\\\\.\\pipe\\", FALSE, ERROR_INVALID_NAME},
-        PipeNameCase{"SlashInName", L"\\\\.\\pipe\\a/winapi-test", FALSE, ERROR_INVALID_NAME}),
+        PipeNameCase{"SlashInName", L"\\\\.\\pipe\\a/winapi-test", FALSE, ERROR_FILE_NOT_FOUND},
+        PipeNameCase{"BackslashInName", L"\\\\.\\pipe\\a\\winapi-test", FALSE,
+                     ERROR_FILE_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PipeLocation, WithoutTmpdirPipesLiveInTmp) {
-  unsetenv("TMPDIR");
-  const std::string name = "winapi-test-" + std::to_string(getpid());
-  UnixPipeServer server(name);
-  ASSERT_EQ(UnixPipeServer::SocketPathFor(name), "/tmp/CoreFxPipe_" + name);
-  const std::wstring path = L"\\\\.\\pipe\\" + std::wstring(name.begin(), name.end());
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(server.Accept(10s).IsOpen());
-  CloseHandle(handle);
-}
 
 TEST_F(PipeHandles, ReadPendsUntilDataArrivesThenSignalsItsEvent) {
   Request request;

@@ -6,6 +6,17 @@
 
 namespace {
 
+// A code point beyond the Basic Multilingual Plane: a surrogate pair where wchar_t is UTF-16
+// (Windows), one unit where it is UTF-32 (the stand-in elsewhere).
+std::wstring Astral(char32_t codePoint) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    const char32_t offset = codePoint - 0x10000;
+    return {static_cast<wchar_t>(0xD800 + (offset >> 10)),
+            static_cast<wchar_t>(0xDC00 + (offset & 0x3FF))};
+  }
+  return std::wstring(1, static_cast<wchar_t>(codePoint));
+}
+
 struct Utf8Case {
   const char* name;
   std::string utf8;
@@ -28,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8ToWide,
     ::testing::Values(Utf8Case{"Ascii", "C:/a b", L"C:/a b"},
                       Utf8Case{"AllLengths", "\x24\xC2\xA2\xE2\x82\xAC\xF0\x90\x8D\x88",
-                               L"\x24\xA2\x20AC\x10348"},
+                               L"\x24\xA2\x20AC" + Astral(0x10348)},
                       Utf8Case{"LoneContinuation", "a\x80z", L"a\xFFFDz"},
                       Utf8Case{"InvalidByte", "a\xFFz", L"a\xFFFDz"},
                       Utf8Case{"TruncatedIsOneReplacement", "a\xE2\x82z", L"a\xFFFDz"},

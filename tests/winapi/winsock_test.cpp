@@ -60,7 +60,7 @@ class Listener : public ::testing::Test {
 
   SOCKET listener = INVALID_SOCKET;
   int port = 0;
-  int peer = -1;
+  intptr_t peer = -1;
 };
 
 TEST_F(Listener, AcceptsIPv4PeersAsMappedAddressesAndCarriesBytes) {

@@ -14,11 +14,8 @@ namespace {
 
 std::shared_ptr<IoObject> OpenPipe(std::wstring_view path, DWORD desiredAccess, DWORD flags,
                                    DWORD& error) {
-  std::optional<std::string> socketPath = PipeSocketPath(path);
-  if (!socketPath) {
-    error = ERROR_INVALID_NAME;
-    return nullptr;
-  }
+  std::optional<std::string> socketPath = PipeSocketPath(path, error);
+  if (!socketPath) return nullptr;
   return PipeConnection::Connect(*socketPath, desiredAccess, (flags & FILE_FLAG_OVERLAPPED) != 0,
                                  error);
 }

@@ -9,8 +9,9 @@ using namespace winapi_impl;
 
 BOOL WaitNamedPipeW(LPCWSTR namedPipeName, DWORD) {
   if (namedPipeName == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  std::optional<std::string> socketPath = PipeSocketPath(namedPipeName);
-  if (!socketPath) return Fail(ERROR_INVALID_NAME, FALSE);
+  DWORD error = ERROR_SUCCESS;
+  std::optional<std::string> socketPath = PipeSocketPath(namedPipeName, error);
+  if (!socketPath) return Fail(error, FALSE);
   // A listening socket queues connections in its backlog, so a pipe that exists has a free instance
   // at once; one that does not exist fails at once, as on Windows.
   struct stat status {};

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "wide_path.h"
+#include "winapi/io.h"
 
 namespace winapi_impl {
 namespace {
@@ -20,12 +21,17 @@ bool IsPipePath(std::wstring_view path) {
   return true;
 }
 
-std::optional<std::string> PipeSocketPath(std::wstring_view path) {
+std::optional<std::string> PipeSocketPath(std::wstring_view path, DWORD& error) {
+  error = ERROR_INVALID_NAME;
   if (!IsPipePath(path)) return std::nullopt;
   const std::wstring_view name = path.substr(kPipePrefix.size());
-  if (name.empty() || name.find_first_of(L"/\\") != std::wstring_view::npos) return std::nullopt;
+  if (name.empty()) return std::nullopt;
   std::optional<std::string> utf8Name = WideToUtf8(name);
   if (!utf8Name) return std::nullopt;
+  if (utf8Name->find_first_of("/\\") != std::string::npos) {
+    error = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
 
   const char* tmpdir = std::getenv("TMPDIR");
   std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";

@@ -52,17 +52,28 @@ private:
 	shared_ptr<impl::ChannelEvents> mEvents;
 };
 
-template <typename Buffer> bool Channel::sendBuffer(const Buffer &buf) {
+namespace channel_detail {
+// The bytes of a contiguous buffer: a string, a vector of bytes or of any trivial element.
+template <typename Buffer> size_t ByteSize(const Buffer &buf) {
 	using T = typename std::remove_pointer<decltype(buf.data())>::type;
 	using E = typename std::conditional<std::is_void<T>::value, byte, T>::type;
-	return send(reinterpret_cast<const byte *>(buf.data()), buf.size() * sizeof(E));
+	return buf.size() * sizeof(E);
+}
+} // namespace channel_detail
+
+template <typename Buffer> bool Channel::sendBuffer(const Buffer &buf) {
+	return send(reinterpret_cast<const byte *>(buf.data()), channel_detail::ByteSize(buf));
 }
 
+// One message of the buffers' contents, one after the other.
 template <typename Iterator> bool Channel::sendBuffer(Iterator first, Iterator last) {
+	size_t size = 0;
+	for (auto it = first; it != last; ++it) size += channel_detail::ByteSize(*it);
 	binary data;
+	data.reserve(size);
 	for (auto it = first; it != last; ++it) {
-		const auto *bytes = reinterpret_cast<const byte *>(std::addressof(*it));
-		data.insert(data.end(), bytes, bytes + sizeof(*it));
+		const auto *bytes = reinterpret_cast<const byte *>(it->data());
+		data.insert(data.end(), bytes, bytes + channel_detail::ByteSize(*it));
 	}
 	return send(std::move(data));
 }

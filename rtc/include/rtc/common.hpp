@@ -11,6 +11,18 @@
 #include <variant>
 #include <vector>
 
+// The feature switches of libdatachannel, so that code written for it keeps its media parts: media
+// is always there; WebSocket never is.
+#ifndef RTC_ENABLE_WEBSOCKET
+#define RTC_ENABLE_WEBSOCKET 0
+#endif
+#ifndef RTC_ENABLE_MEDIA
+#define RTC_ENABLE_MEDIA 1
+#endif
+#if RTC_ENABLE_WEBSOCKET
+#error "This rtc layer has no WebSocket: build with RTC_ENABLE_WEBSOCKET=0"
+#endif
+
 #ifdef _WIN32
 #ifdef RTC_EXPORTS
 #define RTC_CPP_EXPORT __declspec(dllexport)

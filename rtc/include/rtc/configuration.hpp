@@ -68,6 +68,7 @@ struct RTC_CPP_EXPORT Configuration {
 	optional<size_t> mtu;            // DTLS record limit; unset means 1280
 	optional<size_t> maxMessageSize; // announced in a=max-message-size; unset means 256 KiB
 
+	// Each the path of a PEM file, or the PEM text itself (a value holding "-----BEGIN").
 	optional<string> certificatePemFile;
 	optional<string> keyPemFile;
 	optional<string> keyPemPass;

@@ -24,7 +24,9 @@ RTC_CPP_EXPORT void InitLogger(LogLevel level, LogCallback callback = nullptr);
 
 // Loads the process-wide resources (the SCTP stack) ahead of the first peer connection.
 RTC_CPP_EXPORT void Preload();
-// Releases them once no peer connection uses them any more; never call it from a callback.
+// Releases them once no peer connection uses them any more: the future is ready when every
+// connection, channel and track is gone and the layer's threads have ended. Never call it from a
+// callback.
 RTC_CPP_EXPORT std::shared_future<void> Cleanup();
 
 RTC_CPP_EXPORT std::ostream &operator<<(std::ostream &out, LogLevel level);

@@ -86,6 +86,8 @@ public:
 	size_t remoteMaxMessageSize() const;
 	optional<string> localAddress() const;  // "IP:PORT" of the selected pair
 	optional<string> remoteAddress() const; // "IP:PORT" of the selected pair
+	// False, leaving both untouched, until ICE has selected a pair; either pointer may be null.
+	bool getSelectedCandidatePair(Candidate *local, Candidate *remote);
 	uint16_t maxDataChannelId() const;
 
 	// The description is made at once; onLocalDescription delivers it, and gathering starts.

@@ -1,4 +1,5 @@
 #include "callback_queue.hpp"
+#include "lifetime.hpp"
 #include "log.hpp"
 
 #include <openssl/crypto.h>
@@ -23,6 +24,7 @@ shared_ptr<CallbackQueue> CallbackQueue::Start() {
 CallbackQueue::~CallbackQueue() = default;
 
 void CallbackQueue::Run(shared_ptr<CallbackQueue> queue) {
+	const LifetimeToken lifetime;
 	pthread_setname_np(pthread_self(), "rtc-callback");
 	std::unique_lock lock(queue->mMutex);
 	while (true) {

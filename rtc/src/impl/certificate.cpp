@@ -1,5 +1,6 @@
 #include "certificate.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -7,7 +8,6 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace rtc::impl {
@@ -54,26 +54,43 @@ shared_ptr<Certificate> Certificate::Generate(CertificateType type) {
 	return shared_ptr<Certificate>(new Certificate(x509, key));
 }
 
+namespace {
+
+// A configured PEM value is either the PEM text itself or the path of a file that holds it.
+struct PemSource {
+	explicit PemSource(const string &value) {
+		const bool text = value.find("-----BEGIN") != string::npos;
+		bio = text ? BIO_new_mem_buf(value.data(), int(value.size()))
+				   : BIO_new_file(value.c_str(), "r");
+		name = text ? "the PEM text" : value;
+		if (!bio) Fail("cannot open " + name);
+	}
+	~PemSource() { BIO_free(bio); }
+	PemSource(const PemSource &) = delete;
+	PemSource &operator=(const PemSource &) = delete;
+
+	BIO *bio;
+	string name;
+};
+
+} // namespace
+
 shared_ptr<Certificate> Certificate::Load(const string &certPem, const string &keyPem,
 										  const optional<string> &keyPass) {
-	FILE *certFile = std::fopen(certPem.c_str(), "r");
-	if (!certFile) Fail("cannot open " + certPem);
-	X509 *x509 = PEM_read_X509(certFile, nullptr, nullptr, nullptr);
-	std::fclose(certFile);
-	if (!x509) Fail("cannot read a certificate from " + certPem);
-	FILE *keyFile = std::fopen(keyPem.c_str(), "r");
-	if (!keyFile) {
+	PemSource certSource(certPem);
+	X509 *x509 = PEM_read_bio_X509(certSource.bio, nullptr, nullptr, nullptr);
+	if (!x509) Fail("cannot read a certificate from " + certSource.name);
+	try {
+		PemSource keySource(keyPem);
+		EVP_PKEY *key =
+			PEM_read_bio_PrivateKey(keySource.bio, nullptr, nullptr,
+									keyPass ? const_cast<char *>(keyPass->c_str()) : nullptr);
+		if (!key) Fail("cannot read a private key from " + keySource.name);
+		return shared_ptr<Certificate>(new Certificate(x509, key));
+	} catch (...) {
 		X509_free(x509);
-		Fail("cannot open " + keyPem);
+		throw;
 	}
-	EVP_PKEY *key = PEM_read_PrivateKey(keyFile, nullptr, nullptr,
-										keyPass ? const_cast<char *>(keyPass->c_str()) : nullptr);
-	std::fclose(keyFile);
-	if (!key) {
-		X509_free(x509);
-		Fail("cannot read a private key from " + keyPem);
-	}
-	return shared_ptr<Certificate>(new Certificate(x509, key));
 }
 
 Certificate::Certificate(X509 *x509, EVP_PKEY *key)

@@ -2,6 +2,7 @@
 
 #include "channel_events.hpp"
 #include "common.hpp"
+#include "lifetime.hpp"
 #include "reliability.hpp"
 #include "sctp_transport.hpp"
 
@@ -66,6 +67,7 @@ public:
 	size_t maxMessageSize() const { return mMaxMessageSize; }
 
 private:
+	LifetimeToken mLifetime; // first, so that it goes last
 	void open();
 	bool markClosed(); // true for the call that closed it
 	std::pair<shared_ptr<SctpTransport>, optional<uint16_t>> link() const;

@@ -250,15 +250,35 @@ optional<string> IceTransport::remoteAddress() const {
 	return PairAddress(mAgent, mStream, false);
 }
 
-void IceTransport::OnCandidate(NiceAgent *agent, void *candidate, void *self) {
-	auto *transport = static_cast<IceTransport *>(self);
-	gchar *line =
-		nice_agent_generate_local_candidate_sdp(agent, static_cast<NiceCandidate *>(candidate));
-	if (!line) return;
+namespace {
+
+// libnice writes any candidate, local or remote, as an SDP line.
+optional<string> CandidateLine(NiceAgent *agent, NiceCandidate *candidate) {
+	gchar *line = nice_agent_generate_local_candidate_sdp(agent, candidate);
+	if (!line) return nullopt;
 	string text(line);
 	g_free(line);
 	if (text.rfind("a=", 0) == 0) text.erase(0, 2);
-	if (transport->mCallbacks.localCandidate) transport->mCallbacks.localCandidate(std::move(text));
+	return text;
+}
+
+} // namespace
+
+optional<std::pair<string, string>> IceTransport::selectedPair() const {
+	std::shared_lock lock(mAgentMutex);
+	NiceCandidate *local = nullptr, *remote = nullptr;
+	if (!mAgent || !nice_agent_get_selected_pair(mAgent, mStream, 1, &local, &remote))
+		return nullopt;
+	auto localLine = CandidateLine(mAgent, local), remoteLine = CandidateLine(mAgent, remote);
+	if (!localLine || !remoteLine) return nullopt;
+	return std::make_pair(std::move(*localLine), std::move(*remoteLine));
+}
+
+void IceTransport::OnCandidate(NiceAgent *agent, void *candidate, void *self) {
+	auto *transport = static_cast<IceTransport *>(self);
+	auto text = CandidateLine(agent, static_cast<NiceCandidate *>(candidate));
+	if (text && transport->mCallbacks.localCandidate)
+		transport->mCallbacks.localCandidate(std::move(*text));
 }
 
 void IceTransport::OnGatheringDone(NiceAgent *, unsigned int, void *self) {

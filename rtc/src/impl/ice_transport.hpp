@@ -2,6 +2,7 @@
 
 #include "common.hpp"
 #include "configuration.hpp"
+#include "lifetime.hpp"
 
 #include <shared_mutex>
 #include <thread>
@@ -55,8 +56,11 @@ public:
 
 	optional<string> localAddress() const;
 	optional<string> remoteAddress() const;
+	// The candidate lines, without "a=", of the selected pair: local, then remote.
+	optional<std::pair<string, string>> selectedPair() const;
 
 private:
+	LifetimeToken mLifetime; // first, so that it goes last
 	void addServers(const std::vector<IceServer> &servers);
 	void attach(GSource *source, std::function<void()> task);
 	static void OnCandidate(NiceAgent *agent, void *candidate, void *self);

@@ -200,6 +200,18 @@ size_t PeerConnectionCore::remoteMaxMessageSize() const {
 optional<string> PeerConnectionCore::localAddress() const { return mIce->localAddress(); }
 optional<string> PeerConnectionCore::remoteAddress() const { return mIce->remoteAddress(); }
 
+optional<std::pair<Candidate, Candidate>> PeerConnectionCore::selectedCandidatePair() const {
+	auto lines = mIce->selectedPair();
+	if (!lines) return nullopt;
+	// Everything is bundled on one transport: the pair belongs to the bundle's first section.
+	string mid;
+	{
+		std::lock_guard lock(mMutex);
+		if (mLocal) mid = mLocal->bundleMid();
+	}
+	return std::make_pair(Candidate(lines->first, mid), Candidate(lines->second, mid));
+}
+
 optional<string> PeerConnectionCore::remoteFingerprint() const {
 	std::lock_guard lock(mMutex);
 	return mDtls ? mDtls->remoteFingerprint() : nullopt;

@@ -6,6 +6,7 @@
 #include "data_channel_core.hpp"
 #include "dtls_transport.hpp"
 #include "ice_transport.hpp"
+#include "lifetime.hpp"
 #include "media_router.hpp"
 #include "message.hpp"
 #include "peerconnection.hpp"
@@ -62,6 +63,7 @@ public:
 	size_t remoteMaxMessageSize() const;
 	optional<string> localAddress() const;
 	optional<string> remoteAddress() const;
+	optional<std::pair<Candidate, Candidate>> selectedCandidatePair() const;
 	optional<string> remoteFingerprint() const;
 
 	void setLocalDescription(Description::Type type, LocalDescriptionInit init);
@@ -80,6 +82,7 @@ public:
 	size_t bytesReceived() const { return mBytesReceived; }
 
 private:
+	LifetimeToken mLifetime; // first, so that it goes last
 	explicit PeerConnectionCore(Configuration config);
 	void init();
 

@@ -3,6 +3,7 @@
 #include "common.hpp"
 #include "dtls_transport.hpp"
 #include "ice_transport.hpp"
+#include "lifetime.hpp"
 #include "reliability.hpp"
 
 #include <deque>
@@ -55,6 +56,7 @@ public:
 	void stop(); // aborts the association and leaves the stack
 
 private:
+	LifetimeToken mLifetime; // first, so that it goes last
 	SctpTransport(shared_ptr<DtlsTransport> dtls, shared_ptr<IceTransport> ice, uint16_t localPort,
 				  uint16_t remotePort, size_t mtu, size_t maxMessageSize, Callbacks callbacks);
 

@@ -4,6 +4,7 @@
 #include "common.hpp"
 #include "description.hpp"
 #include "frameinfo.hpp"
+#include "lifetime.hpp"
 #include "message.hpp"
 
 #include <atomic>
@@ -45,6 +46,7 @@ public:
 	bool isClosed() const { return mState == State::Closed; }
 
 private:
+	LifetimeToken mLifetime; // first, so that it goes last
 	enum class State { Connecting, Open, Closed };
 	static constexpr size_t kMaxPendingMedia = 256;
 

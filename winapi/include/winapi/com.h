@@ -56,4 +56,19 @@ struct IUnknown {
 WINAPI_API LPVOID CoTaskMemAlloc(SIZE_T size);
 WINAPI_API void CoTaskMemFree(LPVOID memory);
 
+#define CO_E_NOTINITIALIZED static_cast<HRESULT>(0x800401F0L)
+#define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154L)
+
+#define COINIT_MULTITHREADED 0x0u
+#define COINIT_APARTMENTTHREADED 0x2u
+#define CLSCTX_INPROC_SERVER 0x1u
+#define CLSCTX_ALL 0x17u
+
+// Per thread: the first call gives S_OK, later ones S_FALSE; each needs its CoUninitialize.
+WINAPI_API HRESULT CoInitializeEx(LPVOID reserved, DWORD model);
+WINAPI_API void CoUninitialize(void);
+// Fails with CO_E_NOTINITIALIZED on a thread that has not initialised COM.
+WINAPI_API HRESULT CoCreateInstance(REFGUID classId, IUnknown* outer, DWORD context, REFIID iid,
+                                    LPVOID* object);
+
 #endif

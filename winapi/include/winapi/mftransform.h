@@ -3,8 +3,9 @@
 #pragma once
 
 #ifdef _WIN32
-#include <mfapi.h>
 #include <mftransform.h>
+
+#include "winapi/mediafoundation.h"
 #else
 
 #include "winapi/mediafoundation.h"
