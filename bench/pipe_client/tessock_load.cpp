@@ -126,7 +126,7 @@ void TessockPart(int round, int& missing) {
 class RawLineClient {
  public:
   RawLineClient()
-      : thread([this] {
+      : thread([] {
           for (int round = 0; round <= kRestarts;) {
             PipeServerConnection connection = ConnectAtOnce();
             if (!connection.IsOpen()) return;
