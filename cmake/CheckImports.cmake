@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when the PE DLL LIBRARY imports a DLL that is not part of Windows, such as the compiler
 # runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll). Reads the import table with
 # OBJDUMP.
-set(system_dlls advapi32 bcrypt kernel32 mfplat msvcrt ole32 oleaut32 shell32 user32 ws2_32)
+set(system_dlls advapi32 bcrypt dwmapi gdi32 kernel32 mfplat msvcrt ole32 oleaut32 shell32 user32
+    ws2_32)
 
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

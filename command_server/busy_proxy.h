@@ -4,6 +4,7 @@
 namespace cordane {
 
 void SetBusyProxyEnabled(bool enabled);
+bool BusyProxyEnabled();
 // Called inside the server's startStopMutex.
 void StartBusyProxyThread();
 void StopBusyProxyThread();

@@ -30,35 +30,35 @@ class CommandFieldsReader : public nlohmann::json_sax<json> {
   bool string(string_t& value) override { return Value(&value); }
   bool binary(binary_t&) override { return Value(nullptr); }
   bool start_object(std::size_t) override {
-    if (depth_ == 0) isObject = true;
-    const bool params = depth_ == 1 && member_ == Member::Params;
+    if (depth == 0) isObject = true;
+    const bool params = depth == 1 && member == Member::Params;
     Value(nullptr);
     if (params) {
       paramsIsObject = true;
-      inParams_ = true;
+      inParams = true;
     }
-    return ++depth_ <= kMaxNestingDepth;
+    return ++depth <= kMaxNestingDepth;
   }
   bool end_object() override {
-    if (--depth_ == 1) inParams_ = false;
+    if (--depth == 1) inParams = false;
     return true;
   }
   bool start_array(std::size_t) override {
     Value(nullptr);
-    return ++depth_ <= kMaxNestingDepth;
+    return ++depth <= kMaxNestingDepth;
   }
   bool end_array() override {
-    --depth_;
+    --depth;
     return true;
   }
   bool key(string_t& name) override {
-    if (depth_ == 1) {
-      member_ = name == "request_id" ? Member::RequestId
-                : name == "type"     ? Member::Type
-                : name == "params"   ? Member::Params
-                                     : Member::Other;
-    } else if (depth_ == 2 && inParams_) {
-      actionKey_ = name == "action";
+    if (depth == 1) {
+      member = name == "request_id" ? Member::RequestId
+               : name == "type"     ? Member::Type
+               : name == "params"   ? Member::Params
+                                    : Member::Other;
+    } else if (depth == 2 && inParams) {
+      actionKey = name == "action";
     }
     return true;
   }
@@ -72,8 +72,8 @@ class CommandFieldsReader : public nlohmann::json_sax<json> {
   // Any value begins here: a text when text is set, else something that is not a string.
   bool Value(string_t* text) {
     auto take = [text] { return text ? std::optional(std::move(*text)) : std::nullopt; };
-    if (depth_ == 1) {
-      switch (member_) {
+    if (depth == 1) {
+      switch (member) {
         case Member::RequestId:
           requestId = take();
           break;
@@ -87,16 +87,16 @@ class CommandFieldsReader : public nlohmann::json_sax<json> {
         case Member::Other:
           break;
       }
-    } else if (depth_ == 2 && inParams_ && actionKey_) {
+    } else if (depth == 2 && inParams && actionKey) {
       action = take();
     }
     return true;
   }
 
-  int depth_ = 0;
-  Member member_ = Member::Other;
-  bool inParams_ = false;
-  bool actionKey_ = false;
+  int depth = 0;
+  Member member = Member::Other;
+  bool inParams = false;
+  bool actionKey = false;
 };
 
 // One complete JSON text, strictly (no comments, nothing after the value); nullopt when it is not one,

@@ -50,25 +50,25 @@ void Describe(const sockaddr_storage& address, std::string& ip, int& port) {
 class BufferedRequestStream : public httplib::Stream {
  public:
   BufferedRequestStream(socket_t socket, const std::string& request)
-      : socket_(socket), request_(request), deadline_(Clock::now() + kReplyDeadline) {}
+      : connection(socket), request(request), deadline(Clock::now() + kReplyDeadline) {}
 
-  bool is_readable() const override { return position_ < request_.size(); }
-  bool is_writable() const override { return WaitWritable(socket_, static_cast<int>(WaitMs())); }
+  bool is_readable() const override { return position < request.size(); }
+  bool is_writable() const override { return WaitWritable(connection, static_cast<int>(WaitMs())); }
 
   ssize_t read(char* ptr, size_t size) override {
-    const size_t n = std::min(size, request_.size() - position_);
-    std::memcpy(ptr, request_.data() + position_, n);
-    position_ += n;
+    const size_t n = std::min(size, request.size() - position);
+    std::memcpy(ptr, request.data() + position, n);
+    position += n;
     return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
     size_t sent = 0;
     while (sent < size) {
-      const auto n = send(socket_, ptr + sent, static_cast<int>(size - sent), kSendFlags);
+      const auto n = send(connection, ptr + sent, static_cast<int>(size - sent), kSendFlags);
       if (n > 0) {
         sent += static_cast<size_t>(n);
-      } else if (!WaitWritable(socket_, static_cast<int>(WaitMs()))) {
+      } else if (!WaitWritable(connection, static_cast<int>(WaitMs()))) {
         return -1;
       }
     }
@@ -78,43 +78,43 @@ class BufferedRequestStream : public httplib::Stream {
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (getpeername(connection, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
       Describe(address, ip, port);
     }
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (getsockname(connection, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
       Describe(address, ip, port);
     }
   }
-  socket_t socket() const override { return socket_; }
+  socket_t socket() const override { return connection; }
 
  private:
   // Milliseconds to wait for room to write: the per-write wait, cut by the reply's deadline.
   long long WaitMs() const {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return std::max<long long>(
         0, std::min<long long>(left.count(), std::chrono::milliseconds(kWriteWait).count()));
   }
 
-  socket_t socket_;
-  const std::string& request_;
-  size_t position_ = 0;
-  Clock::time_point deadline_;
+  socket_t connection;
+  const std::string& request;
+  size_t position = 0;
+  Clock::time_point deadline;
 };
 
 // The library's accept loop hands each connection to a queue of this kind; it goes to the gate.
 class GateQueue : public httplib::TaskQueue {
  public:
-  explicit GateQueue(ConnectionGate& gate) : gate_(gate) {}
+  explicit GateQueue(ConnectionGate& gate) : gate(gate) {}
   void enqueue(std::function<void()> admit) override { admit(); }
-  void shutdown() override { gate_.Shutdown(); }
+  void shutdown() override { gate.Shutdown(); }
 
  private:
-  ConnectionGate& gate_;
+  ConnectionGate& gate;
 };
 
 }  // namespace

@@ -19,9 +19,9 @@ class BusyHost {
  public:
   using Answer = std::function<std::string(std::string_view command)>;
   explicit BusyHost(Answer answer)
-      : thread_([this, answer = std::move(answer)] {
+      : thread([this, answer = std::move(answer)] {
           std::vector<char> buffer(1 << 16);
-          while (!stop_.load(std::memory_order_relaxed)) {
+          while (!stop.load(std::memory_order_relaxed)) {
             uint64_t id;
             int32_t length;
             if (CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()),
@@ -36,13 +36,13 @@ class BusyHost {
           }
         }) {}
   ~BusyHost() {
-    stop_.store(true);
-    thread_.join();
+    stop.store(true);
+    thread.join();
   }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::atomic<bool> stop{false};
+  std::thread thread;
 };
 
 }  // namespace cordane_bench

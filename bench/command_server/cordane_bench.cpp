@@ -46,7 +46,7 @@ void RoundTrips(benchmark::State& state, int port, const std::string& request, b
 
 void BM_RawEchoRoundTrip(benchmark::State& state) {
   RawEchoServer server(kPong);
-  RoundTrips(state, server.port(), kPing, false);
+  RoundTrips(state, server.Port(), kPing, false);
 }
 
 void BM_CordanePingRoundTrip(benchmark::State& state) {
@@ -56,7 +56,7 @@ void BM_CordanePingRoundTrip(benchmark::State& state) {
 
 void BM_RawEchoCommandRoundTrip(benchmark::State& state) {
   RawEchoServer server(kResponse);
-  RoundTrips(state, server.port(), kCommand, false);
+  RoundTrips(state, server.Port(), kCommand, false);
 }
 
 void BM_CordaneCommandRoundTrip(benchmark::State& state) {
@@ -90,7 +90,7 @@ void ConcurrentClients(benchmark::State& state, int port, bool greeted) {
 
 void BM_RawEcho50Clients(benchmark::State& state) {
   RawEchoServer server(kResponse);
-  ConcurrentClients(state, server.port(), false);
+  ConcurrentClients(state, server.Port(), false);
 }
 
 void BM_Cordane50Clients(benchmark::State& state) {

@@ -145,7 +145,7 @@ int main() {
   {
     RawEchoServer reference(echoReply);
     echoRate = RunTools(
-        reference.port(), false, [&](int, int) { return echoReply; }, echo);
+        reference.Port(), false, [&](int, int) { return echoReply; }, echo);
   }
 
   std::printf(

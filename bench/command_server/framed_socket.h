@@ -20,9 +20,9 @@ namespace cordane_bench {
 // A blocking framed connection: 8-byte big-endian length, then the payload.
 class FramedSocket {
  public:
-  explicit FramedSocket(int fd) : fd_(fd) {
+  explicit FramedSocket(int connected) : fd(connected) {
     int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   static FramedSocket Connect(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -37,16 +37,16 @@ class FramedSocket {
   // Bounds every later receive: a reply that never comes fails the read instead of hanging it.
   void SetReceiveTimeout(std::chrono::seconds wait) {
     timeval limit{static_cast<time_t>(wait.count()), 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
-  FramedSocket(FramedSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FramedSocket(FramedSocket&& other) noexcept : fd(other.fd) { other.fd = -1; }
   ~FramedSocket() {
-    if (fd_ >= 0) close(fd_);
+    if (fd >= 0) close(fd);
   }
 
   bool ReadExactly(char* buffer, size_t count) {
     while (count > 0) {
-      ssize_t n = recv(fd_, buffer, count, 0);
+      ssize_t n = recv(fd, buffer, count, 0);
       if (n <= 0) return false;
       buffer += n;
       count -= static_cast<size_t>(n);
@@ -66,8 +66,8 @@ class FramedSocket {
     uint64_t length = payload.size();
     for (int i = 7; i >= 0; --i, length >>= 8)
       header[i] = static_cast<unsigned char>(length & 0xFF);
-    send(fd_, header, sizeof header, MSG_NOSIGNAL);
-    send(fd_, payload.data(), payload.size(), MSG_NOSIGNAL);
+    send(fd, header, sizeof header, MSG_NOSIGNAL);
+    send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
   }
   bool ReadFrame(std::string* payload) {
     unsigned char header[8];
@@ -79,48 +79,48 @@ class FramedSocket {
   }
 
  private:
-  int fd_;
+  int fd;
 };
 
 // The reference: answers every frame with a frame of the given reply, one thread per connection.
 class RawEchoServer {
  public:
-  explicit RawEchoServer(std::string reply) : reply_(std::move(reply)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  explicit RawEchoServer(std::string replyText) : reply(std::move(replyText)) {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 64);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 64);
     socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] {
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    acceptor = std::thread([this] {
       for (;;) {
-        int fd = accept(listener_, nullptr, nullptr);
+        int fd = accept(listener, nullptr, nullptr);
         if (fd < 0) return;
-        connections_.emplace_back([this, fd] {
+        connections.emplace_back([this, fd] {
           FramedSocket connection(fd);
           std::string request;
-          while (connection.ReadFrame(&request)) connection.WriteFrame(reply_);
+          while (connection.ReadFrame(&request)) connection.WriteFrame(reply);
         });
       }
     });
   }
   ~RawEchoServer() {
-    shutdown(listener_, SHUT_RDWR);
-    close(listener_);
-    acceptor_.join();
-    for (std::thread& t : connections_) t.join();
+    shutdown(listener, SHUT_RDWR);
+    close(listener);
+    acceptor.join();
+    for (std::thread& t : connections) t.join();
   }
-  int port() const { return port_; }
+  int Port() const { return port; }
 
  private:
-  std::string reply_;
-  int listener_;
-  int port_;
-  std::thread acceptor_;
-  std::vector<std::thread> connections_;
+  std::string reply;
+  int listener;
+  int port;
+  std::thread acceptor;
+  std::vector<std::thread> connections;
 };
 
 }  // namespace cordane_bench

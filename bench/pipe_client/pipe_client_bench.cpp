@@ -30,37 +30,37 @@ class BenchPeer {
  public:
   enum class Mode { Count, Echo };
 
-  explicit BenchPeer(Mode mode) : server_(kPipeName), mode_(mode) {}
+  explicit BenchPeer(Mode mode) : server(kPipeName), mode(mode) {}
   ~BenchPeer() {
-    if (thread_.joinable()) thread_.join();
+    if (thread.joinable()) thread.join();
   }
 
   // Takes the next client and serves it until it closes.
   void Serve() {
-    thread_ = std::thread([this] {
-      PipeServerConnection connection = server_.Accept(10s);
+    thread = std::thread([this] {
+      PipeServerConnection connection = server.Accept(10s);
       char buffer[65536];
       for (;;) {
         const ssize_t n = recv(connection.Channel().Fd(), buffer, sizeof(buffer), 0);
         if (n <= 0) return;
-        if (mode_ == Mode::Echo) {
+        if (mode == Mode::Echo) {
           connection.Send(std::string_view(buffer, static_cast<size_t>(n)));
         } else {
-          lines_ += std::count(buffer, buffer + n, '\n');
+          lines += std::count(buffer, buffer + n, '\n');
         }
       }
     });
   }
 
   void AwaitLines(int64_t count) const {
-    while (lines_.load() < count) std::this_thread::yield();
+    while (lines.load() < count) std::this_thread::yield();
   }
 
  private:
-  PipeServer server_;
-  const Mode mode_;
-  std::thread thread_;
-  std::atomic<int64_t> lines_{0};
+  PipeServer server;
+  const Mode mode;
+  std::thread thread;
+  std::atomic<int64_t> lines{0};
 };
 
 class TessockSession {
@@ -76,12 +76,12 @@ class TessockSession {
   }
   void AwaitReply() {
     int32_t length = 0;
-    while (TSK_TryDequeueMessage(reply_, sizeof(reply_), &length) == 0) {
+    while (TSK_TryDequeueMessage(reply, sizeof(reply), &length) == 0) {
     }
   }
 
  private:
-  char reply_[256];
+  char reply[256];
 };
 
 int ConnectToPipeSocket() {
@@ -98,33 +98,32 @@ class RawSocketSession {
  public:
   explicit RawSocketSession(BenchPeer& peer) {
     peer.Serve();
-    fd_ = ConnectToPipeSocket();
-    line_ = kMessage + "\n";
+    fd = ConnectToPipeSocket();
+    line = kMessage + "\n";
   }
-  ~RawSocketSession() { close(fd_); }
+  ~RawSocketSession() { close(fd); }
   bool Send() {
-    return send(fd_, line_.data(), line_.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(line_.size());
+    return send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
   }
   void AwaitReply() {
     // Reads up to the line feed, as a line client does.
     for (;;) {
-      const size_t end = pending_.find('\n');
+      const size_t end = pending.find('\n');
       if (end != std::string::npos) {
-        pending_.erase(0, end + 1);
+        pending.erase(0, end + 1);
         return;
       }
       char buffer[4096];
-      const ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
       if (n <= 0) return;
-      pending_.append(buffer, static_cast<size_t>(n));
+      pending.append(buffer, static_cast<size_t>(n));
     }
   }
 
  private:
-  int fd_ = -1;
-  std::string line_;
-  std::string pending_;
+  int fd = -1;
+  std::string line;
+  std::string pending;
 };
 
 template <class Session>

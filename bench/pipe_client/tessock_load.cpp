@@ -126,7 +126,7 @@ void TessockPart(int round, int& missing) {
 class RawLineClient {
  public:
   RawLineClient()
-      : thread_([this] {
+      : thread([] {
           for (int round = 0; round <= kRestarts;) {
             PipeServerConnection connection = ConnectAtOnce();
             if (!connection.IsOpen()) return;
@@ -142,7 +142,7 @@ class RawLineClient {
             ++round;
           }
         }) {}
-  ~RawLineClient() { thread_.join(); }
+  ~RawLineClient() { thread.join(); }
 
  private:
   static PipeServerConnection ConnectAtOnce() {
@@ -161,7 +161,7 @@ class RawLineClient {
     return PipeServerConnection();
   }
 
-  std::thread thread_;
+  std::thread thread;
 };
 
 void Print(const char* name, Figures& figures) {

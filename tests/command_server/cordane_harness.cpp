@@ -72,7 +72,7 @@ std::unique_ptr<TcpClient> TcpClient::Connect(int port, Family family, const cha
   return std::unique_ptr<TcpClient>(new TcpClient(socket, family));
 }
 
-TcpClient::~TcpClient() { test_sockets::CloseSocket(socket_); }
+TcpClient::~TcpClient() { test_sockets::CloseSocket(socket); }
 
 bool TcpClient::ReadExactly(char* buffer, size_t count, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -80,9 +80,9 @@ bool TcpClient::ReadExactly(char* buffer, size_t count, std::chrono::millisecond
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{socket_, POLLIN, 0};
+    pollfd p{socket, POLLIN, 0};
     if (test_sockets::Poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    const auto n = recv(socket_, buffer, static_cast<int>(count), 0);
+    const auto n = recv(socket, buffer, static_cast<int>(count), 0);
     if (n <= 0) return false;
     buffer += n;
     count -= static_cast<size_t>(n);
@@ -103,7 +103,7 @@ std::string TcpClient::ReadGreeting() {
 void TcpClient::SendRaw(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto n =
-        send(socket_, bytes.data(), static_cast<int>(bytes.size()), test_sockets::kNoSignal);
+        send(socket, bytes.data(), static_cast<int>(bytes.size()), test_sockets::kNoSignal);
     if (n <= 0) return;  // the server closed: the test sees it on its next read
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -138,22 +138,22 @@ void TcpClient::Sync() {
 }
 
 bool TcpClient::WaitClosed() {
-  pollfd p{socket_, POLLIN, 0};
+  pollfd p{socket, POLLIN, 0};
   if (test_sockets::Poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0)
     return false;
   char c;
-  return recv(socket_, &c, 1, 0) <= 0;
+  return recv(socket, &c, 1, 0) <= 0;
 }
 
 int TcpClient::LocalPort() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
   return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);  // same offset in both families
 }
 
 std::string TcpClient::Endpoint() const {
-  return std::string(family_ == Family::IPv6 ? "::1:" : "::ffff:127.0.0.1:") +
+  return std::string(family == Family::IPv6 ? "::1:" : "::ffff:127.0.0.1:") +
          std::to_string(LocalPort());
 }
 
@@ -194,9 +194,9 @@ void LogRecorder::Clear() {
 }
 
 HostThread::HostThread(CordaneApi& api, Handler handler)
-    : thread_([this, &api, handler = std::move(handler)] {
+    : thread([this, &api, handler = std::move(handler)] {
         std::vector<char> buffer(1 << 20);
-        while (!stop_.load()) {
+        while (!stop.load()) {
           uint64_t id = 0;
           int32_t length = 0;
           if (api.CDT_TryDequeueCommand(&id, buffer.data(), static_cast<int32_t>(buffer.size()),
@@ -212,8 +212,8 @@ HostThread::HostThread(CordaneApi& api, Handler handler)
       }) {}
 
 HostThread::~HostThread() {
-  stop_.store(true);
-  thread_.join();
+  stop.store(true);
+  thread.join();
 }
 
 std::string UniqueTempPath(const std::string& stem) {

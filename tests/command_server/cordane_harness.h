@@ -84,10 +84,10 @@ class TcpClient {
   std::string Endpoint() const;
 
  private:
-  TcpClient(test_sockets::Socket socket, Family family) : socket_(socket), family_(family) {}
+  TcpClient(test_sockets::Socket socket, Family family) : socket(socket), family(family) {}
   bool ReadExactly(char* buffer, size_t count, std::chrono::milliseconds wait);
-  test_sockets::Socket socket_;
-  Family family_;
+  test_sockets::Socket socket;
+  Family family;
 };
 
 // Log lines from the callback, in order.
@@ -109,8 +109,8 @@ class HostThread {
   ~HostThread();
 
  private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::atomic<bool> stop{false};
+  std::thread thread;
 };
 
 std::string UniqueTempPath(const std::string& stem);

@@ -1,9 +1,10 @@
-// Headless Chromium against the streaming server through its real routes: offer, answer and
-// candidates, "input" both ways (a zero byte inside), a channel the page opens, a second offer
-// replacing the first, both video codecs, audio on and off, and an ICE entry the library rejects.
+// A headless browser, Chromium or (with "firefox" after the host) Firefox, against the streaming
+// server through its real routes: offer, answer and candidates, "input" both ways (a zero byte
+// inside), a channel the page opens, a second offer replacing the first, both video codecs, audio
+// on and off, and an ICE entry the library rejects.
 'use strict';
 const assert = require('assert');
-const { launchBrowser } = require('./chromium');
+const { launchBrowser } = require(process.argv[3] === 'firefox' ? './firefox' : './chromium');
 const { startHost, waitFor, command, stopHost, connectToVistrel } = require('./vistrel_host');
 
 const hex = (text) => Buffer.from(text, 'latin1').toString('hex');
@@ -12,9 +13,12 @@ const ssrcs = (sdp) => [...sdp.matchAll(/^a=ssrc:(\d+) cname:(vsl-\w+)/gm)].map(
 async function connect(page, host) {
   const result = await page.evaluate(connectToVistrel);
   assert.match(result.answerSdp, /^m=application [1-9]\d* /m);
+  // The page sees "input" open on the channel's opening message, the server only on the page's
+  // acknowledgement of it: until then a send is refused.
   await waitFor(host, 'the connected lines',
     () => host.stderr.includes('[VSL-WebRTC] PeerConnection state: connected (2)') &&
-      host.stderr.some((l) => /^\[VSL-WebRTC\] Track open=[01], sending enabled$/.test(l)));
+      host.stderr.some((l) => /^\[VSL-WebRTC\] Track open=[01], sending enabled$/.test(l)) &&
+      host.stderr.includes("[VSL-WebRTC] Server DataChannel 'input' opened"));
   host.stderr.length = 0;
   return result;
 }

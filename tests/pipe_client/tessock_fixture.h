@@ -84,32 +84,32 @@ void ReturnsWithin(std::chrono::milliseconds limit, Call call) {
 
 class TessockTest : public ::testing::Test {
  protected:
-  void SetUp() override { api_->SetLogCallback(&LogRecorder::Callback); }
+  void SetUp() override { api->SetLogCallback(&LogRecorder::Callback); }
   void TearDown() override {
-    if (api_) {
-      api_->StopClient();
-      api_->SetLogCallback(nullptr);
+    if (api) {
+      api->StopClient();
+      api->SetLogCallback(nullptr);
     }
   }
 
-  TessockApi& Api() { return *api_; }
+  TessockApi& Api() { return *api; }
 
   // Unloads the library; Reload brings a fresh copy.
   void Unload() {
-    api_.reset();
-    library_.reset();
+    api.reset();
+    library.reset();
   }
   void Reload() {
-    library_ = std::make_unique<LoadedLibrary>("Tessock");
-    api_ = std::make_unique<TessockApi>(*library_);
-    api_->SetLogCallback(&LogRecorder::Callback);
+    library = std::make_unique<LoadedLibrary>("Tessock");
+    api = std::make_unique<TessockApi>(*library);
+    api->SetLogCallback(&LogRecorder::Callback);
   }
 
   // Starts the client and takes its connection, once the client has logged it.
   PipeServerConnection StartAndAccept() {
     const int connectionsBefore = LogRecorder::Instance().Count(kConnected);
     EXPECT_EQ(Api().StartClient(kPipeName), 1);
-    PipeServerConnection connection = server_->Accept(10s);
+    PipeServerConnection connection = server->Accept(10s);
     EXPECT_TRUE(connection.IsOpen());
     EXPECT_TRUE(LogRecorder::Instance().WaitFor(kConnected, connectionsBefore + 1));
     EXPECT_EQ(Api().IsConnected(), 1);
@@ -145,13 +145,13 @@ class TessockTest : public ::testing::Test {
     return length;
   }
 
-  PipeServer& Server() { return *server_; }
-  void StartServer() { server_ = std::make_unique<PipeServer>(kPipeName); }
-  void RemoveServer() { server_.reset(); }
+  PipeServer& Server() { return *server; }
+  void StartServer() { server = std::make_unique<PipeServer>(kPipeName); }
+  void RemoveServer() { server.reset(); }
 
  private:
-  ScopedTmpdir tmpdir_;  // first: TMPDIR is in place before the library runs
-  std::unique_ptr<LoadedLibrary> library_ = std::make_unique<LoadedLibrary>("Tessock");
-  std::unique_ptr<TessockApi> api_ = std::make_unique<TessockApi>(*library_);
-  std::unique_ptr<PipeServer> server_ = std::make_unique<PipeServer>(kPipeName);
+  ScopedTmpdir tmpdir;  // first: TMPDIR is in place before the library runs
+  std::unique_ptr<LoadedLibrary> library = std::make_unique<LoadedLibrary>("Tessock");
+  std::unique_ptr<TessockApi> api = std::make_unique<TessockApi>(*library);
+  std::unique_ptr<PipeServer> server = std::make_unique<PipeServer>(kPipeName);
 };

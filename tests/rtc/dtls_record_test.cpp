@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace rtc_test;
@@ -66,6 +67,17 @@ std::vector<uint8_t> Record(uint8_t type, uint16_t length, uint16_t sequence) {
 TEST(DtlsRecords, ForgedRecordsFromThePeersAddressAreDroppedAndTheConnectionCarriesOn) {
   std::vector<std::string> received;
   PeerPair pair;
+  // The forger writes IPv4 datagrams, so only IPv4 candidates reach the other side: a library may
+  // otherwise settle on an IPv6 pair.
+  for (const auto& [from, to] :
+       {std::pair(pair.offerer, pair.answerer), std::pair(pair.answerer, pair.offerer)}) {
+    std::weak_ptr<rtc::PeerConnection> weakTo = to;
+    from->onLocalCandidate([weakTo](rtc::Candidate candidate) {
+      auto peer = weakTo.lock();
+      if (peer && candidate.family() == rtc::Candidate::Family::Ipv4)
+        peer->addRemoteCandidate(candidate);
+    });
+  }
   std::shared_ptr<rtc::DataChannel> remote;
   pair.answerer->onDataChannel([&](std::shared_ptr<rtc::DataChannel> channel) {
     channel->onMessage([&](rtc::message_variant message) {
@@ -82,10 +94,6 @@ TEST(DtlsRecords, ForgedRecordsFromThePeersAddressAreDroppedAndTheConnectionCarr
   const auto offererAddress = pair.offerer->localAddress();
   const auto answererAddress = pair.offerer->remoteAddress();
   ASSERT_TRUE(offererAddress && answererAddress);
-  // An implementation that gathers IPv6 may pair the veth's link-local addresses.
-  if (offererAddress->find('.') == std::string::npos) {
-    GTEST_SKIP() << "the forger writes IPv4 datagrams; the pair connected over " << *offererAddress;
-  }
   const sockaddr_in offerer = Parse(*offererAddress), answerer = Parse(*answererAddress);
 
   // Too short for any cipher (1), one byte short of AES-GCM's nonce and tag (23), and long enough

@@ -89,7 +89,7 @@ TEST(PeerConnection, ClosedPeerRefusesChannelsAndTheOtherSideSeesItGo) {
     auto& closing = offererCloses ? pair.offerer : pair.answerer;
     auto& remaining = offererCloses ? pair.answerer : pair.offerer;
     closing->close();
-    EXPECT_THROW(closing->createDataChannel("after"), std::logic_error);
+    EXPECT_THROW(static_cast<void>(closing->createDataChannel("after")), std::logic_error);
     ASSERT_TRUE(pair.signal.waitFor([&] { return remaining->state() == State::Disconnected; }));
   }
 }

@@ -107,6 +107,9 @@ TEST(SessionOffers, AHundredConnectedOffersLeaveThreadsAndHeapWhereOneLeftThem) 
   // The video track's opening asked for a key frame, which is handed out once.
   EXPECT_TRUE(test_support::WaitUntil([&] { return session.ConsumeKeyframeRequest(); }));
   EXPECT_FALSE(session.ConsumeKeyframeRequest());
+  // A second one before counting: closing the first may start threads that a library keeps for
+  // the process from then on (GLib's worker thread, under libdatachannel's libnice).
+  connectOnce();
   const size_t threadsAfterOne = ThreadCount();
   const size_t heapAfterOne = HeapInUse();
   for (int i = 0; i < 100; ++i) connectOnce();

@@ -14,14 +14,14 @@
 class LoadedLibrary {
  public:
   // name: the plain name, "Tessock" for libTessock.so or Tessock.dll.
-  explicit LoadedLibrary(const std::string& name) : handle_(Open(name)) {}
-  ~LoadedLibrary() { Close(handle_); }
+  explicit LoadedLibrary(const std::string& name) : handle(Open(name)) {}
+  ~LoadedLibrary() { Close(handle); }
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
   template <class Function>
   Function* Get(const char* symbol) const {
-    void* address = Find(handle_, symbol);
+    void* address = Find(handle, symbol);
     if (address == nullptr) throw std::runtime_error(std::string("missing export ") + symbol);
     return reinterpret_cast<Function*>(address);
   }
@@ -55,5 +55,5 @@ class LoadedLibrary {
   static void* Find(Handle handle, const char* symbol) { return dlsym(handle, symbol); }
 #endif
 
-  Handle handle_;
+  Handle handle;
 };

@@ -19,21 +19,21 @@
 class PipeChannel {
  public:
   PipeChannel() = default;
-  explicit PipeChannel(int fd) : fd_(fd) {}
-  PipeChannel(PipeChannel&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit PipeChannel(int fd) : fd(fd) {}
+  PipeChannel(PipeChannel&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
   PipeChannel& operator=(PipeChannel&& other) noexcept {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    fd = std::exchange(other.fd, -1);
     return *this;
   }
   ~PipeChannel() { Close(); }
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
+  bool IsOpen() const { return fd >= 0; }
+  int Fd() const { return fd; }
 
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n <= 0) return false;
       bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -42,22 +42,22 @@ class PipeChannel {
 
   // Bytes read into buffer; 0 when the client closed, -1 when nothing came within the wait.
   long long Receive(char* buffer, size_t size, std::chrono::milliseconds wait) {
-    pollfd fds{fd_, POLLIN, 0};
+    pollfd fds{fd, POLLIN, 0};
     if (::poll(&fds, 1, static_cast<int>(wait.count())) <= 0) return -1;
-    const ssize_t n = ::recv(fd_, buffer, size, 0);
+    const ssize_t n = ::recv(fd, buffer, size, 0);
     return n < 0 ? 0 : n;
   }
 
   // Stops reading: the client's writes fail from now on while its reads still work.
-  void ShutdownRead() { ::shutdown(fd_, SHUT_RD); }
+  void ShutdownRead() { ::shutdown(fd, SHUT_RD); }
 
   void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
   }
 
  private:
-  int fd_ = -1;
+  int fd = -1;
 };
 
 // The listening socket; clients that come before Accept wait in its backlog.
@@ -71,30 +71,30 @@ class PipeListener {
     return directory + "CoreFxPipe_" + name;
   }
 
-  explicit PipeListener(const std::string& name) : path_(SocketPathFor(name)) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit PipeListener(const std::string& name) : path(SocketPathFor(name)) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd_, 16) != 0) {
-      throw std::runtime_error("cannot listen on " + path_);
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(fd, 16) != 0) {
+      throw std::runtime_error("cannot listen on " + path);
     }
   }
   ~PipeListener() {
-    ::close(fd_);
-    ::unlink(path_.c_str());
+    ::close(fd);
+    ::unlink(path.c_str());
   }
   PipeListener(const PipeListener&) = delete;
   PipeListener& operator=(const PipeListener&) = delete;
 
   PipeChannel Accept(std::chrono::milliseconds timeout) {
-    pollfd fds{fd_, POLLIN, 0};
+    pollfd fds{fd, POLLIN, 0};
     if (::poll(&fds, 1, static_cast<int>(timeout.count())) <= 0) return PipeChannel();
-    return PipeChannel(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    return PipeChannel(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
   }
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  std::string path;
+  int fd = -1;
 };

@@ -16,16 +16,16 @@
 
 class ScopedTmpdir {
  public:
-  ScopedTmpdir() : path_(MakeDirectory()) { SetTemporaryFolder(path_.c_str()); }
+  ScopedTmpdir() : path(MakeDirectory()) { SetTemporaryFolder(path.c_str()); }
   ~ScopedTmpdir() {
     SetTemporaryFolder(nullptr);
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path, ignored);
   }
   ScopedTmpdir(const ScopedTmpdir&) = delete;
   ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return path; }
 
  private:
 #ifdef _WIN32
@@ -55,5 +55,5 @@ class ScopedTmpdir {
   }
 #endif
 
-  std::string path_;
+  std::string path;
 };

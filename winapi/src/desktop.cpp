@@ -4,9 +4,10 @@
 
 namespace winapi_impl {
 
+// Never destroyed: a library's threads may still use windows while the process exits.
 Desktop& Desktop::Instance() {
-  static Desktop desktop;
-  return desktop;
+  static Desktop* desktop = new Desktop;
+  return *desktop;
 }
 
 Desktop::Windows::iterator Desktop::Position(HWND window) {

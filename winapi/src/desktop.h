@@ -26,6 +26,7 @@ class Desktop {
   // Topmost first.
   using Windows = std::vector<std::unique_ptr<WindowRecord>>;
   const Windows& ZOrder() const { return windows_; }
+  Windows& ZOrderToChange() { return windows_; }
   DWORD NewThreadId() { return nextThreadId_ += 4; }
   void Reset();
 

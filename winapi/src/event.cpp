@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "message_queue.h"
 #include "winapi/sync.h"
 
 namespace winapi_impl {
@@ -17,6 +18,7 @@ void Event::Set() {
   } else {
     changed_.notify_one();
   }
+  WakeMessageWaiters();
 }
 
 void Event::Reset() {

@@ -5,6 +5,7 @@
 
 #include "desktop.h"
 #include "gdi_objects.h"
+#include "region.h"
 #include "screen_composer.h"
 #include "winapi/sim/gdi.h"
 
@@ -102,6 +103,7 @@ HGDIOBJ SelectObject(HDC context, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (object == GdiObjects::StockBitmap()) return TRUE;
+  if (winapi_impl::TakeRegion(static_cast<HRGN>(object))) return TRUE;
   GdiObjects& objects = GdiObjects::Instance();
   auto lock = objects.Lock();
   GdiBitmap* bitmap = objects.FindBitmap(object);

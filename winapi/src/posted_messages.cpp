@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "desktop.h"
+#include "message_queue.h"
 
 namespace {
 
@@ -14,13 +15,20 @@ using winapi_impl::WindowRecord;
 using winapi_impl::WithWindow;
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return WithWindow(window, FALSE, [&](WindowRecord& record) {
+  std::shared_ptr<winapi_impl::ThreadQueue> queue;
+  const BOOL posted = WithWindow(window, FALSE, [&](WindowRecord& record) {
+    // A window that a thread serves takes the message through that thread's queue.
+    queue = record.manage.queue;
+    if (queue) return TRUE;
     if (record.posted.size() >= kPostedMessageQuota) {
       return winapi_impl::Fail(ERROR_NOT_ENOUGH_QUOTA, FALSE);
     }
     record.posted.push_back(WinSimMessage{message, wParam, lParam});
     return TRUE;
   });
+  if (!posted || !queue) return posted;
+  const DWORD error = queue->Post(MSG{window, message, wParam, lParam, 0, POINT{}});
+  return error == ERROR_SUCCESS ? TRUE : winapi_impl::Fail(error, FALSE);
 }
 
 int WinSim_TakePostedMessages(HWND window, WinSimMessage* messages, int capacity) {

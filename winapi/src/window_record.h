@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winapi/sim/desktop.h"
+#include "window_management.h"
 
 namespace winapi_impl {
 
@@ -27,6 +28,7 @@ struct WindowRecord {
   WinSimPixel frameColour = 0;
 
   std::deque<WinSimMessage> posted;  // PostMessageW, oldest first
+  WindowManagement manage;
 
   LONG ClientWidth() const { return clientRect.right - clientRect.left; }
   LONG ClientHeight() const { return clientRect.bottom - clientRect.top; }

@@ -5,6 +5,7 @@
 #include <openssl/srtp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,6 +16,15 @@ namespace {
 constexpr size_t kUdpIpOverhead = 48; // IPv6 + UDP headers, the worse case
 constexpr size_t kMaxDatagram = 65536;
 constexpr size_t kRecordHeader = 13;
+// A lost flight is sent again after 100 ms, then after twice as long each time, as browsers do;
+// OpenSSL's own first wait of a second would hold up every connection that loses one.
+constexpr unsigned kInitialRetransmitUs = 100 * 1000;
+constexpr unsigned kMaxRetransmitUs = 60 * 1000 * 1000;
+
+unsigned RetransmitTimeout(SSL *, unsigned previousUs) {
+	if (previousUs == 0) return kInitialRetransmitUs;
+	return std::min(previousUs * 2, kMaxRetransmitUs);
+}
 
 // The shortest protected record the negotiated cipher can produce: explicit nonce and tag for
 // AES-GCM, the tag alone for ChaCha20-Poly1305 (all our ciphers are AEAD).
@@ -140,6 +150,7 @@ DtlsTransport::DtlsTransport(shared_ptr<IceTransport> ice, shared_ptr<Certificat
 	BIO *bio = BIO_new(Method());
 	BIO_set_data(bio, this);
 	SSL_set_bio(mSsl, bio, bio);
+	DTLS_set_timer_cb(mSsl, RetransmitTimeout);
 	SSL_set_mtu(mSsl, static_cast<long>(mtu - kUdpIpOverhead));
 	DTLS_set_link_mtu(mSsl, static_cast<long>(mtu - kUdpIpOverhead));
 	if (mClient)
@@ -156,6 +167,7 @@ DtlsTransport::~DtlsTransport() {
 void DtlsTransport::start() {
 	std::unique_lock lock(mMutex);
 	if (mStopped) return;
+	mIceConnected = true;
 	process(lock);
 }
 
@@ -223,9 +235,12 @@ void DtlsTransport::process(std::unique_lock<std::mutex> &lock) {
 	}
 	mIncoming = nullptr;
 	if (newState) mState = *newState;
-	if (mState == State::Connecting) scheduleTimer();
+	// Before ICE has a pair, a flight would be lost: it waits for start(), and so does its timer.
 	std::vector<binary> outgoing;
-	std::swap(outgoing, mOutgoing);
+	if (mIceConnected) {
+		if (mState == State::Connecting) scheduleTimer();
+		std::swap(outgoing, mOutgoing);
+	}
 	lock.unlock();
 
 	flush(outgoing);

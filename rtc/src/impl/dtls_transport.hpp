@@ -37,8 +37,8 @@ public:
 	~DtlsTransport();
 
 	bool isClient() const { return mClient; }
-	void start();                                  // network thread
-	void input(const byte *data, size_t size);     // network thread
+	void start();                                  // once ICE is connected; network thread
+	void input(const byte *data, size_t size);     // network thread, from any time on
 	bool send(const byte *data, size_t size);      // any thread
 	bool sendMedia(const byte *data, size_t size); // any thread
 	void stop();                                   // sends close_notify, no more callbacks
@@ -70,6 +70,7 @@ private:
 	const binary *mIncoming = nullptr;
 	std::vector<binary> mOutgoing;
 	State mState = State::Connecting;
+	bool mIceConnected = false; // until then, what the handshake writes is held in mOutgoing
 	bool mStopped = false;
 	unsigned mTimerGeneration = 0;
 	optional<SrtpKeyingMaterial> mKeys;

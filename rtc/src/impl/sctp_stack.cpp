@@ -15,6 +15,7 @@ namespace {
 std::mutex gStackMutex;
 int gUsers = 0;
 bool gPreloaded = false;
+bool gRunning = false; // also after a shutdown that gave up: the stack must not start twice
 
 std::mutex gRegistryMutex;
 std::map<uintptr_t, weak_ptr<SctpTransport>> gRegistry;
@@ -44,28 +45,33 @@ void Start() {
 	usrsctp_sysctl_set_sctp_recvspace(1024 * 1024);
 }
 
-void Stop() {
+// False when the stack is still running.
+bool Stop() {
 	// Closed sockets are freed by the stack's own timer; finishing fails until they are gone.
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	while (usrsctp_finish() != 0) {
 		if (std::chrono::steady_clock::now() > deadline) {
 			RTC_LOG(Warning) << "SCTP stack still busy, left running";
-			return;
+			return false;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
+	return true;
 }
 
 } // namespace
 
 void SctpStack::Acquire() {
 	std::lock_guard lock(gStackMutex);
-	if (gUsers++ == 0) Start();
+	if (gUsers++ == 0 && !gRunning) {
+		Start();
+		gRunning = true;
+	}
 }
 
 void SctpStack::Release() {
 	std::lock_guard lock(gStackMutex);
-	if (--gUsers == 0) Stop();
+	if (--gUsers == 0) gRunning = !Stop();
 }
 
 void SctpStack::Preload() {

@@ -101,6 +101,8 @@ void SctpTransport::start() {
 }
 
 void SctpTransport::input(binary packet) {
+	// Held through the stack's input, so that stop() cannot shut the stack down under it.
+	std::lock_guard inputLock(mInputMutex);
 	{
 		std::lock_guard lock(mSendMutex);
 		if (mStopped || !mSocket) return;
@@ -318,6 +320,7 @@ uint16_t SctpTransport::maxStream() const {
 }
 
 void SctpTransport::stop() {
+	std::lock_guard inputLock(mInputMutex);
 	struct socket *sock = nullptr;
 	{
 		std::lock_guard lock(mSendMutex);

@@ -79,6 +79,7 @@ private:
 	uintptr_t mId = 0;
 	struct socket *mSocket = nullptr;
 
+	std::mutex mInputMutex; // a packet in the stack against stop(); taken before mSendMutex
 	mutable std::mutex mSendMutex;
 	std::deque<Outgoing> mQueue;
 	std::map<uint16_t, size_t> mBuffered;

@@ -1,0 +1,217 @@
+#include "message_queue.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "desktop.h"
+#include "winapi/process.h"
+#include "winapi/sim/window_management.h"
+#include "winapi/window_manager.h"
+
+namespace winapi_impl {
+namespace {
+
+// Windows' default limit of posted messages waiting in one queue.
+constexpr size_t kPostedMessageQuota = 10000;
+constexpr DWORD kErrorNotEnoughQuota = 1816;  // ERROR_NOT_ENOUGH_QUOTA
+
+// Never destroyed: threads may still end while the process exits.
+struct QueueTable {
+  std::mutex mutex;
+  std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+};
+
+QueueTable& Queues() {
+  static QueueTable* table = new QueueTable;
+  return *table;
+}
+
+bool Matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax) {
+  if (window != nullptr && message.hwnd != window) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return message.message >= filterMin && message.message <= filterMax;
+}
+
+// Windows destroys what a thread leaves behind when it ends.
+void DestroyWindowsOfThread(const ThreadQueue* queue) {
+  std::vector<HWND> windows;
+  {
+    Desktop& desktop = Desktop::Instance();
+    auto lock = desktop.Lock();
+    for (const auto& record : desktop.ZOrder()) {
+      if (record->manage.queue.get() == queue) windows.push_back(record->handle);
+    }
+  }
+  for (HWND window : windows) DestroyWindow(window);
+}
+
+struct QueueHolder {
+  ~QueueHolder() { End(); }
+  void End() {
+    if (!queue) return;
+    DestroyWindowsOfThread(queue.get());
+    queue->End();
+    {
+      auto& table = Queues();
+      std::lock_guard lock(table.mutex);
+      table.queues.erase(queue->ThreadId());
+    }
+    queue.reset();
+  }
+  std::shared_ptr<ThreadQueue> queue;
+};
+
+thread_local QueueHolder holder;
+
+}  // namespace
+
+DWORD ThreadQueue::Post(const MSG& message) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return ERROR_INVALID_WINDOW_HANDLE;
+    if (posted_.size() >= kPostedMessageQuota) return kErrorNotEnoughQuota;
+    posted_.push_back(message);
+  }
+  changed_.notify_all();
+  return ERROR_SUCCESS;
+}
+
+bool ThreadQueue::Send(const std::shared_ptr<SentMessage>& message, DWORD milliseconds) {
+  std::unique_lock lock(mutex_);
+  if (ended_) return false;
+  sent_.push_back(message);
+  changed_.notify_all();
+  auto answered = [&] { return message->done || ended_; };
+  if (milliseconds == INFINITE) {
+    changed_.wait(lock, answered);
+  } else {
+    changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), answered);
+  }
+  if (message->done) return true;
+  // Unanswered in time: the receiver never sees it, so nothing is left to answer.
+  sent_.erase(std::remove(sent_.begin(), sent_.end(), message), sent_.end());
+  return false;
+}
+
+void ThreadQueue::ServeSentMessages() {
+  std::unique_lock lock(mutex_);
+  while (!sent_.empty()) {
+    auto message = sent_.front();
+    sent_.pop_front();
+    lock.unlock();
+    const LRESULT result =
+        CallProcedure(message->window, message->message, message->wParam, message->lParam);
+    lock.lock();
+    message->result = result;
+    message->done = true;
+    changed_.notify_all();
+  }
+}
+
+bool ThreadQueue::TakePosted(MSG* message, HWND window, UINT filterMin, UINT filterMax,
+                             bool remove) {
+  std::lock_guard lock(mutex_);
+  auto found = std::find_if(posted_.begin(), posted_.end(), [&](const MSG& candidate) {
+    return Matches(candidate, window, filterMin, filterMax);
+  });
+  if (found == posted_.end()) return false;
+  *message = *found;
+  if (remove) posted_.erase(found);
+  return true;
+}
+
+bool ThreadQueue::HasInput(DWORD wakeMask) {
+  std::lock_guard lock(mutex_);
+  return ((wakeMask & QS_SENDMESSAGE) != 0 && !sent_.empty()) ||
+         ((wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) != 0 && !posted_.empty());
+}
+
+bool ThreadQueue::WaitForInput(DWORD wakeMask, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  auto ready = [&] {
+    return woken_ || ((wakeMask & QS_SENDMESSAGE) != 0 && !sent_.empty()) ||
+           ((wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) != 0 && !posted_.empty());
+  };
+  const bool arrived = changed_.wait_until(lock, deadline, ready);
+  woken_ = false;
+  return arrived;
+}
+
+void ThreadQueue::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+void ThreadQueue::End() {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    sent_.clear();
+    posted_.clear();
+  }
+  changed_.notify_all();
+}
+
+void ThreadQueue::NoteMessageWait(DWORD milliseconds) {
+  {
+    std::lock_guard lock(mutex_);
+    ++waits_;
+    lastWaitMs_ = milliseconds;
+  }
+  changed_.notify_all();
+}
+
+bool ThreadQueue::WaitForMessageWait(DWORD minimumMs, DWORD timeoutMs) {
+  std::unique_lock lock(mutex_);
+  const uint64_t before = waits_;
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return waits_ != before && lastWaitMs_ >= minimumMs; });
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (!holder.queue) {
+    holder.queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+    auto& table = Queues();
+    std::lock_guard lock(table.mutex);
+    table.queues[holder.queue->ThreadId()] = holder.queue;
+  }
+  return holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId) {
+  auto& table = Queues();
+  std::lock_guard lock(table.mutex);
+  auto found = table.queues.find(threadId);
+  return found == table.queues.end() ? nullptr : found->second.lock();
+}
+
+void EndCurrentThreadQueue() { holder.End(); }
+
+void WakeMessageWaiters() {
+  std::vector<std::shared_ptr<ThreadQueue>> queues;
+  {
+    auto& table = Queues();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [id, queue] : table.queues) {
+      if (auto live = queue.lock()) queues.push_back(std::move(live));
+    }
+  }
+  for (const auto& queue : queues) queue->Wake();
+}
+
+LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC procedure = WithWindow(window, WNDPROC{nullptr},
+                                 [](WindowRecord& record) { return record.manage.procedure; });
+  return procedure ? procedure(window, message, wParam, lParam) : 0;
+}
+
+}  // namespace winapi_impl
+
+BOOL WinSim_WaitForMessageWait(DWORD threadId, DWORD minimumMs, DWORD timeoutMs) {
+  auto queue = winapi_impl::QueueOfThread(threadId);
+  return queue && queue->WaitForMessageWait(minimumMs, timeoutMs) ? TRUE : FALSE;
+}
