@@ -35,7 +35,7 @@ bool Thinned(int64_t n, int64_t every) { return n <= 10 || n % every == 0; }
 
 }  // namespace
 
-uint32_t RtpTimestamp(const rtc::RtpPacketizationConfig& config, int64_t timestampUs) {
+uint32_t RtpTimestamp(rtc::RtpPacketizationConfig& config, int64_t timestampUs) {
   return config.secondsToTimestamp(double(timestampUs) / 1000000.0);
 }
 

@@ -27,11 +27,11 @@ uint32_t RtpPacketizationConfig::getTimestampFromSeconds(double seconds, uint32_
 	return uint32_t(uint64_t(int64_t(ticks)));
 }
 
-double RtpPacketizationConfig::timestampToSeconds(uint32_t timestamp) const {
+double RtpPacketizationConfig::timestampToSeconds(uint32_t timestamp) {
 	return getSecondsFromTimestamp(timestamp, clockRate);
 }
 
-uint32_t RtpPacketizationConfig::secondsToTimestamp(double seconds) const {
+uint32_t RtpPacketizationConfig::secondsToTimestamp(double seconds) {
 	return getTimestampFromSeconds(seconds, clockRate);
 }
 

@@ -18,61 +18,61 @@ namespace {
 
 class WindowThread {
  public:
-  explicit WindowThread(const WindowSpec& spec) : spec_(spec) {
-    thread_ = std::thread([this] { Serve(); });
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return window_ != nullptr || failed_; });
+  explicit WindowThread(const WindowSpec& spec) : spec(spec) {
+    thread = std::thread([this] { Serve(); });
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return window != nullptr || failed; });
   }
 
   ~WindowThread() {
-    if (window_) {
+    if (window) {
       SetAnswering(true);
       Run([this] {
-        ::DestroyWindow(window_);
-        ending_ = true;
+        ::DestroyWindow(window);
+        ending = true;
       });
     }
-    thread_.join();
-    for (HANDLE event : {wake_, unblock_}) CloseHandle(event);
+    thread.join();
+    for (HANDLE event : {wake, unblock}) CloseHandle(event);
   }
 
-  HWND Window() const { return window_; }
+  HWND Window() const { return window; }
 
   // Runs task on the window's thread and waits for it; the thread must be answering.
   void Run(std::function<void()> task) {
     bool done = false;
     {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back([&, task] {
+      std::lock_guard lock(mutex);
+      tasks.push_back([&, task] {
         task();
-        std::lock_guard inner(mutex_);
+        std::lock_guard inner(mutex);
         done = true;
-        changed_.notify_all();
+        changed.notify_all();
       });
     }
-    SetEvent(wake_);
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done; });
+    SetEvent(wake);
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return done; });
   }
 
   void SetAnswering(bool answering) {
-    if (answering == !blocked_) return;
+    if (answering == !blocked) return;
     if (answering) {
-      blocked_ = false;
-      SetEvent(unblock_);
+      blocked = false;
+      SetEvent(unblock);
       return;
     }
     // The thread sits in a plain wait, serving no message, until it is let go.
-    Run([this] { blocked_ = true; });
-    std::lock_guard lock(mutex_);
-    tasks_.push_back([this] {
-      WaitForSingleObject(unblock_, INFINITE);
-      ResetEvent(unblock_);
+    Run([this] { blocked = true; });
+    std::lock_guard lock(mutex);
+    tasks.push_back([this] {
+      WaitForSingleObject(unblock, INFINITE);
+      ResetEvent(unblock);
     });
-    SetEvent(wake_);
+    SetEvent(wake);
   }
 
-  bool Blocked() const { return blocked_; }
+  bool Blocked() const { return blocked; }
 
   std::vector<POINT> TakeClicks() {
     // Whatever input is queued is handled first.
@@ -80,87 +80,87 @@ class WindowThread {
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     });
-    std::lock_guard lock(mutex_);
-    return std::exchange(clicks_, {});
+    std::lock_guard lock(mutex);
+    return std::exchange(clicks, {});
   }
 
   int SentCount() {
-    std::lock_guard lock(mutex_);
-    return sent_;
+    std::lock_guard lock(mutex);
+    return sent;
   }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<WindowThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message == WM_NULL) {
-      std::lock_guard lock(self->mutex_);
-      ++self->sent_;
+      std::lock_guard lock(self->mutex);
+      ++self->sent;
     }
     if (self && message == WM_LBUTTONDOWN) {
-      std::lock_guard lock(self->mutex_);
-      self->clicks_.push_back(
+      std::lock_guard lock(self->mutex);
+      self->clicks.push_back(
           POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     }
     return DefWindowProcW(window, message, wParam, lParam);
   }
 
   HWND Make() {
-    const std::wstring className(spec_.className, spec_.className + strlen(spec_.className));
+    const std::wstring className(spec.className, spec.className + strlen(spec.className));
     WNDCLASSW description{};
     description.lpfnWndProc = Procedure;
     description.hInstance = GetModuleHandleW(nullptr);
     description.lpszClassName = className.c_str();
     RegisterClassW(&description);  // a second window of the class finds it registered
-    const RECT& r = spec_.rect;
-    HWND window = CreateWindowExW(spec_.exStyle, className.c_str(), L"", spec_.style, r.left, r.top,
-                                  r.right - r.left, r.bottom - r.top, spec_.owner, nullptr,
+    const RECT& r = spec.rect;
+    HWND window = CreateWindowExW(spec.exStyle, className.c_str(), L"", spec.style, r.left, r.top,
+                                  r.right - r.left, r.bottom - r.top, spec.owner, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     if (!window) return nullptr;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ApplyWindowSpec(window, spec_);
+    ApplyWindowSpec(window, spec);
     return window;
   }
 
   void Serve() {
     HWND window = Make();
     {
-      std::lock_guard lock(mutex_);
-      window_ = window;
-      failed_ = window == nullptr;
-      changed_.notify_all();
+      std::lock_guard lock(mutex);
+      window = window;
+      failed = window == nullptr;
+      changed.notify_all();
     }
-    while (window && !ending_) {
-      MsgWaitForMultipleObjects(1, &wake_, FALSE, INFINITE, QS_ALLINPUT);
+    while (window && !ending) {
+      MsgWaitForMultipleObjects(1, &wake, FALSE, INFINITE, QS_ALLINPUT);
       for (;;) {
         std::function<void()> task;
         {
-          std::lock_guard lock(mutex_);
-          if (tasks_.empty()) break;
-          task = std::move(tasks_.front());
-          tasks_.pop_front();
+          std::lock_guard lock(mutex);
+          if (tasks.empty()) break;
+          task = std::move(tasks.front());
+          tasks.pop_front();
         }
         task();
       }
       MSG message;
-      while (!ending_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      while (!ending && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         DispatchMessageW(&message);
       }
     }
   }
 
-  const WindowSpec spec_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> tasks_;
-  std::vector<POINT> clicks_;
-  int sent_ = 0;
-  HWND window_ = nullptr;
-  bool failed_ = false;
-  bool ending_ = false;  // the window's thread alone
-  std::atomic<bool> blocked_{false};
-  HANDLE wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE unblock_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread thread_;
+  const WindowSpec spec;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::function<void()>> tasks;
+  std::vector<POINT> clicks;
+  int sent = 0;
+  HWND window = nullptr;
+  bool failed = false;
+  bool ending = false;  // the window's thread alone
+  std::atomic<bool> blocked{false};
+  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE unblock = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread thread;
 };
 
 class WineProxyDesktop final : public ProxyDesktop {
@@ -168,14 +168,14 @@ class WineProxyDesktop final : public ProxyDesktop {
   // Every window answers again before any goes: destroying an owner waits for its owned windows'
   // threads. The newest goes first.
   ~WineProxyDesktop() override {
-    for (auto& thread : threads_) thread->SetAnswering(true);
-    while (!threads_.empty()) threads_.pop_back();
+    for (auto& thread : threads) thread->SetAnswering(true);
+    while (!threads.empty()) threads.pop_back();
   }
 
   HWND MakeWindow(const WindowSpec& spec) override {
     auto thread = std::make_unique<WindowThread>(spec);
     HWND window = thread->Window();
-    if (window) threads_.push_back(std::move(thread));
+    if (window) threads.push_back(std::move(thread));
     return window;
   }
 
@@ -188,7 +188,7 @@ class WineProxyDesktop final : public ProxyDesktop {
     });
   }
 
-  void DestroyWindow(HWND window) override { threads_.erase(Position(window)); }
+  void DestroyWindow(HWND window) override { threads.erase(Position(window)); }
 
   // Wine has no window manager to ask: the frame is the window rectangle.
   RECT FrameBounds(HWND window) override {
@@ -229,12 +229,12 @@ class WineProxyDesktop final : public ProxyDesktop {
 
  private:
   std::vector<std::unique_ptr<WindowThread>>::iterator Position(HWND window) {
-    return std::find_if(threads_.begin(), threads_.end(),
+    return std::find_if(threads.begin(), threads.end(),
                         [window](const auto& thread) { return thread->Window() == window; });
   }
   WindowThread& Of(HWND window) { return **Position(window); }
 
-  std::vector<std::unique_ptr<WindowThread>> threads_;  // oldest first
+  std::vector<std::unique_ptr<WindowThread>> threads;  // oldest first
 };
 
 }  // namespace

@@ -164,15 +164,15 @@ class Pusher {
       }
       const Format now = format;
       lock.unlock();
-      if (pictures.empty() || pictures[0].width() != now.width ||
-          pictures[0].height() != now.height) {
+      if (pictures.empty() || pictures[0].Width() != now.width ||
+          pictures[0].Height() != now.height) {
         pictures = Painted(now.width, now.height);
       }
       StampedPicture* picture = &pictures[counter % pictures.size()];
       picture->Stamp(++counter, WallClockMs());
       std::unique_lock push(pushing);
       const Clock::time_point pushStart = Clock::now();
-      const bool ok = exports.pushFrame(picture->data(), now.width, now.height, picture->stride());
+      const bool ok = exports.pushFrame(picture->Data(), now.width, now.height, picture->Stride());
       push.unlock();
       pushNs +=
           std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - pushStart).count();
@@ -259,7 +259,7 @@ HWND PictureWindow(const char* title, int x, int y, int w, int h) {
   record.title = title;
   record.windowRect = {x, y, x + w, y + h};
   HWND window = WinSim_CreateWindow(&record, WinSimOnTop);
-  WinSim_SetWindowPixels(window, reinterpret_cast<const WinSimPixel*>(picture.data()), w, h);
+  WinSim_SetWindowPixels(window, reinterpret_cast<const WinSimPixel*>(picture.Data()), w, h);
   return window;
 }
 
@@ -369,7 +369,7 @@ std::string EncodeAlone(const std::string& codec, int width, int height, int fps
     StampedPicture& picture = pictures[size_t(i) % pictures.size()];
     picture.Stamp(uint32_t(i + 1), WallClockMs());
     const Clock::time_point start = Clock::now();
-    encoder->Encode(picture.data(), picture.stride(), width, height, i * 1000000LL / fps, i < 2);
+    encoder->Encode(picture.Data(), picture.Stride(), width, height, i * 1000000LL / fps, i < 2);
     ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
   }
   encoder->Shutdown();

@@ -89,6 +89,9 @@ TEST(MediaSending, SkipLinesAreThinnedAndAClosedTrackAsksForAKeyframe) {
     EXPECT_EQ(session.videoPacketsSent, 0);
     EXPECT_EQ(session.videoSendErrors, 0);
   }
+  // libdatachannel's threads outlive their connections until it is cleaned up, and must not run
+  // into the process's exit.
+  rtc::Cleanup().wait();
 }
 
 TEST(MediaSending, Vp8RefusesANullOrEmptyFrameAsASkip) {

@@ -13,25 +13,25 @@ class OpusTone {
   static constexpr int SampleRate = 48000;
   static constexpr int FrameSamples = SampleRate / 50;
 
-  explicit OpusTone(double frequency = 440.0) : frequency_(frequency) {
+  explicit OpusTone(double frequency = 440.0) : frequency(frequency) {
     int error = 0;
-    encoder_ = opus_encoder_create(SampleRate, 2, OPUS_APPLICATION_AUDIO, &error);
-    if (error != OPUS_OK || encoder_ == nullptr)
+    encoder = opus_encoder_create(SampleRate, 2, OPUS_APPLICATION_AUDIO, &error);
+    if (error != OPUS_OK || encoder == nullptr)
       throw std::runtime_error("libopus encoder creation failed");
   }
-  ~OpusTone() { opus_encoder_destroy(encoder_); }
+  ~OpusTone() { opus_encoder_destroy(encoder); }
   OpusTone(const OpusTone&) = delete;
   OpusTone& operator=(const OpusTone&) = delete;
 
   std::vector<std::byte> NextFrame() {
     float samples[FrameSamples * 2];
-    for (int i = 0; i < FrameSamples; ++i, ++sample_) {
-      float value = float(0.3 * std::sin(2 * M_PI * frequency_ * double(sample_) / SampleRate));
+    for (int i = 0; i < FrameSamples; ++i, ++sample) {
+      float value = float(0.3 * std::sin(2 * M_PI * frequency * double(sample) / SampleRate));
       samples[2 * i] = samples[2 * i + 1] = value;
     }
     std::vector<std::byte> packet(1500);
     int size =
-        opus_encode_float(encoder_, samples, FrameSamples,
+        opus_encode_float(encoder, samples, FrameSamples,
                           reinterpret_cast<unsigned char*>(packet.data()), int(packet.size()));
     if (size < 0) throw std::runtime_error("libopus encoding failed");
     packet.resize(size_t(size));
@@ -39,7 +39,7 @@ class OpusTone {
   }
 
  private:
-  OpusEncoder* encoder_ = nullptr;
-  double frequency_;
-  long sample_ = 0;
+  OpusEncoder* encoder = nullptr;
+  double frequency;
+  long sample = 0;
 };

@@ -25,24 +25,24 @@ class StampedPicture {
 
   // stride: bytes a row, at least width x 4.
   StampedPicture(int width, int height, int stride)
-      : width_(width), height_(height), stride_(stride), pixels_(size_t(stride) * height) {}
+      : width(width), height(height), stride(stride), pixels(size_t(stride) * height) {}
 
   // Frame counter's background, which moves from frame to frame, and the patches. The strip of
   // blocks is left to Stamp, which covers it whole.
   void Paint(uint32_t counter) {
-    for (int y = 0; y < height_; ++y) {
-      uint8_t* row = pixels_.data() + size_t(y) * stride_;
-      for (int x = 0; x < width_; ++x) {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = pixels.data() + size_t(y) * stride;
+      for (int x = 0; x < width; ++x) {
         row[4 * x + 0] = uint8_t((x + 3 * counter) / 4);
         row[4 * x + 1] = uint8_t((y + 2 * counter) / 4);
         row[4 * x + 2] = uint8_t((x + y) / 8);
         row[4 * x + 3] = 255;
       }
     }
-    const int side = height_ / 6;
+    const int side = height / 6;
     for (int k = 0; k < 4; ++k) {
-      const int cx = (2 * k + 1) * width_ / 8;
-      Fill(cx - side / 2, height_ / 2 - side / 2, side, side, Patches[k]);
+      const int cx = (2 * k + 1) * width / 8;
+      Fill(cx - side / 2, height / 2 - side / 2, side, side, Patches[k]);
     }
   }
 
@@ -52,20 +52,20 @@ class StampedPicture {
     for (int i = 0; i < Blocks; ++i) {
       const bool set = (bits >> (Blocks - 1 - i)) & 1;
       const uint8_t level = set ? 255 : 0;
-      Fill(i * width_ / Blocks, 0, (i + 1) * width_ / Blocks - i * width_ / Blocks, height_ / 16,
+      Fill(i * width / Blocks, 0, (i + 1) * width / Blocks - i * width / Blocks, height / 16,
            {level, level, level});
     }
   }
 
-  const uint8_t* data() const { return pixels_.data(); }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int stride() const { return stride_; }
+  const uint8_t* Data() const { return pixels.data(); }
+  int Width() const { return width; }
+  int Height() const { return height; }
+  int Stride() const { return stride; }
 
  private:
   void Fill(int x0, int y0, int w, int h, Colour colour) {
     for (int y = y0; y < y0 + h; ++y) {
-      uint8_t* row = pixels_.data() + size_t(y) * stride_;
+      uint8_t* row = pixels.data() + size_t(y) * stride;
       for (int x = x0; x < x0 + w; ++x) {
         row[4 * x + 0] = colour.b;
         row[4 * x + 1] = colour.g;
@@ -74,6 +74,6 @@ class StampedPicture {
     }
   }
 
-  int width_, height_, stride_;
-  std::vector<uint8_t> pixels_;
+  int width, height, stride;
+  std::vector<uint8_t> pixels;
 };

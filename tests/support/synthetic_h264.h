@@ -14,13 +14,13 @@
 class SyntheticH264Encoder {
  public:
   SyntheticH264Encoder(int width, int height, float fps, int bitrate)
-      : picture_(width, height), fps_(fps) {
-    if (WelsCreateSVCEncoder(&encoder_) != 0 || encoder_ == nullptr)
+      : picture(width, height), fps(fps) {
+    if (WelsCreateSVCEncoder(&encoder) != 0 || encoder == nullptr)
       throw std::runtime_error("OpenH264 encoder creation failed");
     int quiet = WELS_LOG_QUIET;
-    encoder_->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
+    encoder->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
     SEncParamExt param;
-    encoder_->GetDefaultParams(&param);
+    encoder->GetDefaultParams(&param);
     param.iUsageType = CAMERA_VIDEO_REAL_TIME;
     param.iPicWidth = width;
     param.iPicHeight = height;
@@ -39,34 +39,34 @@ class SyntheticH264Encoder {
     param.sSpatialLayers[0].iMaxSpatialBitrate = UNSPECIFIED_BIT_RATE;
     // One slice a frame, however large: the packetizer's fragmentation is what is exercised.
     param.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
-    if (encoder_->InitializeExt(&param) != 0)
+    if (encoder->InitializeExt(&param) != 0)
       throw std::runtime_error("OpenH264 initialisation failed");
     int format = videoFormatI420;
-    encoder_->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
+    encoder->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
   }
   ~SyntheticH264Encoder() {
-    encoder_->Uninitialize();
-    WelsDestroySVCEncoder(encoder_);
+    encoder->Uninitialize();
+    WelsDestroySVCEncoder(encoder);
   }
   SyntheticH264Encoder(const SyntheticH264Encoder&) = delete;
   SyntheticH264Encoder& operator=(const SyntheticH264Encoder&) = delete;
 
   // The next frame as an Annex B byte stream with 4-byte start codes; empty if the encoder skipped.
   std::vector<std::byte> Encode(bool keyframe = false) {
-    picture_.Paint(frame_);
-    if (keyframe) encoder_->ForceIntraFrame(true);
-    SSourcePicture picture{};
-    picture.iColorFormat = videoFormatI420;
-    picture.iPicWidth = picture_.width();
-    picture.iPicHeight = picture_.height();
-    picture.iStride[0] = picture_.width();
-    picture.iStride[1] = picture.iStride[2] = picture_.width() / 2;
-    picture.pData[0] = picture_.y();
-    picture.pData[1] = picture_.u();
-    picture.pData[2] = picture_.v();
-    picture.uiTimeStamp = int64_t(frame_ * 1000 / fps_);
+    picture.Paint(frame);
+    if (keyframe) encoder->ForceIntraFrame(true);
+    SSourcePicture source{};
+    source.iColorFormat = videoFormatI420;
+    source.iPicWidth = picture.Width();
+    source.iPicHeight = picture.Height();
+    source.iStride[0] = picture.Width();
+    source.iStride[1] = source.iStride[2] = picture.Width() / 2;
+    source.pData[0] = picture.Y();
+    source.pData[1] = picture.U();
+    source.pData[2] = picture.V();
+    source.uiTimeStamp = int64_t(frame * 1000 / fps);
     SFrameBSInfo info{};
-    if (encoder_->EncodeFrame(&picture, &info) != cmResultSuccess)
+    if (encoder->EncodeFrame(&source, &info) != cmResultSuccess)
       throw std::runtime_error("OpenH264 encoding failed");
     std::vector<std::byte> out;
     for (int layer = 0; layer < info.iLayerNum; ++layer) {
@@ -76,16 +76,16 @@ class SyntheticH264Encoder {
       auto* bytes = reinterpret_cast<const std::byte*>(bs.pBsBuf);
       out.insert(out.end(), bytes, bytes + size);
     }
-    ++frame_;
+    ++frame;
     return out;
   }
 
-  int width() const { return picture_.width(); }
-  int height() const { return picture_.height(); }
+  int Width() const { return picture.Width(); }
+  int Height() const { return picture.Height(); }
 
  private:
-  ISVCEncoder* encoder_ = nullptr;
-  SyntheticPicture picture_;
-  float fps_;
-  int frame_ = 0;
+  ISVCEncoder* encoder = nullptr;
+  SyntheticPicture picture;
+  float fps;
+  int frame = 0;
 };

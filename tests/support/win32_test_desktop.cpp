@@ -85,7 +85,7 @@ class Win32TestDesktop final : public TestDesktop {
  public:
   Win32TestDesktop() {
     std::promise<DWORD> started;
-    ui_ = std::thread([&started] {
+    ui = std::thread([&started] {
       MSG message;
       PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue
       WNDCLASSW windowClass{};
@@ -102,12 +102,12 @@ class Win32TestDesktop final : public TestDesktop {
         DispatchMessageW(&message);
       }
     });
-    uiThread_ = started.get_future().get();
+    uiThread = started.get_future().get();
   }
 
   ~Win32TestDesktop() override {
-    PostThreadMessageW(uiThread_, WM_QUIT, 0, 0);
-    ui_.join();
+    PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+    ui.join();
   }
 
   HWND MakeWindow(const std::string& title, const RECT& clientRect, uint32_t colour) override {
@@ -182,12 +182,12 @@ class Win32TestDesktop final : public TestDesktop {
       task();
       done.set_value();
     };
-    PostThreadMessageW(uiThread_, kRunTask, 0, reinterpret_cast<LPARAM>(&run));
+    PostThreadMessageW(uiThread, kRunTask, 0, reinterpret_cast<LPARAM>(&run));
     done.get_future().wait();
   }
 
-  std::thread ui_;
-  DWORD uiThread_ = 0;
+  std::thread ui;
+  DWORD uiThread = 0;
 };
 
 }  // namespace

@@ -22,16 +22,16 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 class WindowThread {
  public:
   WindowThread() {
-    thread_ = std::thread([this] { Run(); });
-    WaitForSingleObject(ready_, 5000);
+    thread = std::thread([this] { Run(); });
+    WaitForSingleObject(ready, 5000);
   }
   ~WindowThread() {
-    SetEvent(end_);
-    thread_.join();
-    for (HANDLE event : {ready_, pump_, end_}) CloseHandle(event);
+    SetEvent(end);
+    thread.join();
+    for (HANDLE event : {ready, pump, end}) CloseHandle(event);
   }
-  HWND Window() const { return window_; }
-  void Pump() { SetEvent(pump_); }
+  HWND Window() const { return window; }
+  void Pump() { SetEvent(pump); }
 
  private:
   void Run() {
@@ -39,13 +39,13 @@ class WindowThread {
     description.lpfnWndProc = Answer;
     description.lpszClassName = L"WindowMessagesTest";
     RegisterClassW(&description);
-    window_ = CreateWindowExW(0, L"WindowMessagesTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                              nullptr, nullptr, nullptr);
-    SetEvent(ready_);
+    window = CreateWindowExW(0, L"WindowMessagesTest", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                             nullptr, nullptr, nullptr);
+    SetEvent(ready);
     // Not pumping: messages sent meanwhile wait.
-    HANDLE pumpOrEnd[] = {pump_, end_};
+    HANDLE pumpOrEnd[] = {pump, end};
     if (MsgWaitForMultipleObjects(2, pumpOrEnd, FALSE, INFINITE, 0) == WAIT_OBJECT_0) {
-      while (MsgWaitForMultipleObjects(1, &end_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      while (MsgWaitForMultipleObjects(1, &end, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
       }
@@ -53,11 +53,11 @@ class WindowThread {
     // The window is left for the thread's end to destroy.
   }
 
-  HANDLE ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE pump_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE end_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HWND window_ = nullptr;
-  std::thread thread_;
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE pump = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HWND window = nullptr;
+  std::thread thread;
 };
 
 LRESULT Probe(HWND window, UINT timeout, DWORD_PTR* result) {

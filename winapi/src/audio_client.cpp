@@ -24,7 +24,7 @@ bool SameFormat(const WAVEFORMATEX& given, const WAVEFORMATEXTENSIBLE& mix) {
 
 class CaptureClient final : public ComObject<IAudioCaptureClient> {
  public:
-  explicit CaptureClient(std::shared_ptr<LoopbackStream> stream) : stream_(std::move(stream)) {}
+  explicit CaptureClient(std::shared_ptr<LoopbackStream> stream) : stream(std::move(stream)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (iid == IID_IUnknown || iid == IID_IAudioCaptureClient) {
@@ -38,14 +38,14 @@ class CaptureClient final : public ComObject<IAudioCaptureClient> {
     if (!data || !frames || !flags) return E_POINTER;
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
-    if (stream_->frontHeld) return AUDCLNT_E_OUT_OF_ORDER;
+    if (stream->frontHeld) return AUDCLNT_E_OUT_OF_ORDER;
     endpoint.Advance();
     *data = nullptr;
     *frames = 0;
     *flags = 0;
-    if (stream_->packets.empty()) return AUDCLNT_S_BUFFER_EMPTY;
-    AudioPacket& packet = stream_->packets.front();
-    stream_->frontHeld = true;
+    if (stream->packets.empty()) return AUDCLNT_S_BUFFER_EMPTY;
+    AudioPacket& packet = stream->packets.front();
+    stream->frontHeld = true;
     *data = packet.bytes.data();
     *frames = packet.frames;
     *flags = packet.silent ? AUDCLNT_BUFFERFLAGS_SILENT : 0;
@@ -57,10 +57,10 @@ class CaptureClient final : public ComObject<IAudioCaptureClient> {
   HRESULT STDMETHODCALLTYPE ReleaseBuffer(UINT32 frames) override {
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
-    if (!stream_->frontHeld) return AUDCLNT_E_OUT_OF_ORDER;
-    if (frames != 0 && frames != stream_->packets.front().frames) return AUDCLNT_E_INVALID_SIZE;
-    stream_->frontHeld = false;
-    if (frames != 0) stream_->packets.pop_front();  // 0 keeps the packet for the next GetBuffer
+    if (!stream->frontHeld) return AUDCLNT_E_OUT_OF_ORDER;
+    if (frames != 0 && frames != stream->packets.front().frames) return AUDCLNT_E_INVALID_SIZE;
+    stream->frontHeld = false;
+    if (frames != 0) stream->packets.pop_front();  // 0 keeps the packet for the next GetBuffer
     return S_OK;
   }
 
@@ -69,12 +69,12 @@ class CaptureClient final : public ComObject<IAudioCaptureClient> {
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
     endpoint.Advance();
-    *frames = stream_->packets.empty() ? 0 : stream_->packets.front().frames;
+    *frames = stream->packets.empty() ? 0 : stream->packets.front().frames;
     return S_OK;
   }
 
  private:
-  std::shared_ptr<LoopbackStream> stream_;
+  std::shared_ptr<LoopbackStream> stream;
 };
 
 class AudioClient final : public ComObject<IAudioClient> {
@@ -94,23 +94,23 @@ class AudioClient final : public ComObject<IAudioClient> {
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
     if (!endpoint.present) return AUDCLNT_E_DEVICE_INVALIDATED;
-    if (initialised_) return AUDCLNT_E_ALREADY_INITIALIZED;
+    if (initialised) return AUDCLNT_E_ALREADY_INITIALIZED;
     if (mode != AUDCLNT_SHAREMODE_SHARED || !SameFormat(*format, endpoint.mixFormat)) {
       return AUDCLNT_E_UNSUPPORTED_FORMAT;
     }
-    initialised_ = true;
-    loopback_ = (flags & AUDCLNT_STREAMFLAGS_LOOPBACK) != 0;
+    initialised = true;
+    loopback = (flags & AUDCLNT_STREAMFLAGS_LOOPBACK) != 0;
     // The buffer holds the asked duration, at least two 10 ms packets.
-    stream_->capacityPackets = std::max<size_t>(2, static_cast<size_t>(bufferDuration / 100000));
-    bufferFrames_ = static_cast<UINT32>(stream_->capacityPackets * endpoint.PacketFrames());
+    stream->capacityPackets = std::max<size_t>(2, static_cast<size_t>(bufferDuration / 100000));
+    bufferFrames = static_cast<UINT32>(stream->capacityPackets * endpoint.PacketFrames());
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE GetBufferSize(UINT32* frames) override {
     if (!frames) return E_POINTER;
     auto lock = AudioEndpoint::Instance().Lock();
-    if (!initialised_) return AUDCLNT_E_NOT_INITIALIZED;
-    *frames = bufferFrames_;
+    if (!initialised) return AUDCLNT_E_NOT_INITIALIZED;
+    *frames = bufferFrames;
     return S_OK;
   }
 
@@ -130,21 +130,21 @@ class AudioClient final : public ComObject<IAudioClient> {
   HRESULT STDMETHODCALLTYPE Start() override {
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
-    if (!initialised_) return AUDCLNT_E_NOT_INITIALIZED;
-    if (started_) return AUDCLNT_E_NOT_STOPPED;
+    if (!initialised) return AUDCLNT_E_NOT_INITIALIZED;
+    if (started) return AUDCLNT_E_NOT_STOPPED;
     if (!endpoint.present) return AUDCLNT_E_DEVICE_INVALIDATED;
-    started_ = true;
-    if (loopback_) endpoint.AddStream(stream_);
+    started = true;
+    if (loopback) endpoint.AddStream(stream);
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Stop() override {
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
-    if (!initialised_) return AUDCLNT_E_NOT_INITIALIZED;
-    if (!started_) return S_FALSE;
-    started_ = false;
-    endpoint.RemoveStream(stream_);
+    if (!initialised) return AUDCLNT_E_NOT_INITIALIZED;
+    if (!started) return S_FALSE;
+    started = false;
+    endpoint.RemoveStream(stream);
     return S_OK;
   }
 
@@ -152,11 +152,11 @@ class AudioClient final : public ComObject<IAudioClient> {
     if (!service) return E_POINTER;
     *service = nullptr;
     auto lock = AudioEndpoint::Instance().Lock();
-    if (!initialised_) return AUDCLNT_E_NOT_INITIALIZED;
+    if (!initialised) return AUDCLNT_E_NOT_INITIALIZED;
     if (iid != IID_IAudioCaptureClient) return E_NOINTERFACE;
     // Capturing from a render endpoint needs a loopback stream.
-    if (!loopback_) return AUDCLNT_E_WRONG_ENDPOINT_TYPE;
-    *service = static_cast<IAudioCaptureClient*>(new CaptureClient(stream_));
+    if (!loopback) return AUDCLNT_E_WRONG_ENDPOINT_TYPE;
+    *service = static_cast<IAudioCaptureClient*>(new CaptureClient(stream));
     return S_OK;
   }
 
@@ -164,15 +164,15 @@ class AudioClient final : public ComObject<IAudioClient> {
   ~AudioClient() override {
     AudioEndpoint& endpoint = AudioEndpoint::Instance();
     auto lock = endpoint.Lock();
-    endpoint.RemoveStream(stream_);
+    endpoint.RemoveStream(stream);
   }
 
  private:
-  std::shared_ptr<LoopbackStream> stream_ = std::make_shared<LoopbackStream>();
-  bool initialised_ = false;
-  bool loopback_ = false;
-  bool started_ = false;
-  UINT32 bufferFrames_ = 0;
+  std::shared_ptr<LoopbackStream> stream = std::make_shared<LoopbackStream>();
+  bool initialised = false;
+  bool loopback = false;
+  bool started = false;
+  UINT32 bufferFrames = 0;
 };
 
 class RenderDevice final : public ComObject<IMMDevice> {

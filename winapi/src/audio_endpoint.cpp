@@ -59,8 +59,8 @@ bool AudioEndpoint::Queue(const float* samples, UINT32 frames) {
   size_t values = static_cast<size_t>(frames) * mixFormat.Format.nChannels;
   size_t limit = static_cast<size_t>(kMaxQueuedSeconds) * mixFormat.Format.nSamplesPerSec *
                  mixFormat.Format.nChannels;
-  if (queued_.size() + values > limit) return false;
-  queued_.insert(queued_.end(), samples, samples + values);
+  if (queued.size() + values > limit) return false;
+  queued.insert(queued.end(), samples, samples + values);
   return true;
 }
 
@@ -70,23 +70,23 @@ AudioPacket AudioEndpoint::NextPacket() {
   size_t values = static_cast<size_t>(packet.frames) * mixFormat.Format.nChannels;
   size_t bytesPerSample = mixFormat.Format.wBitsPerSample / 8;
   packet.bytes.assign(values * bytesPerSample, 0);
-  packet.silent = queued_.empty();
-  size_t played = std::min(values, queued_.size());
+  packet.silent = queued.empty();
+  size_t played = std::min(values, queued.size());
   for (size_t i = 0; i < played; ++i) {
-    WriteSample(queued_[i], mixFormat, packet.bytes.data() + i * bytesPerSample);
+    WriteSample(queued[i], mixFormat, packet.bytes.data() + i * bytesPerSample);
   }
-  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(played));
+  queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(played));
   return packet;
 }
 
 void AudioEndpoint::Advance() {
   int64_t due =
-      std::chrono::duration_cast<Period>(std::chrono::steady_clock::now() - origin_).count();
+      std::chrono::duration_cast<Period>(std::chrono::steady_clock::now() - origin).count();
   // Nobody keeps more than a second; older periods are only played to no listener.
-  int64_t first = std::max(periodsDone_, due - 100);
+  int64_t first = std::max(periodsDone, due - 100);
   for (int64_t period = first; period < due; ++period) {
     AudioPacket packet = NextPacket();
-    for (const auto& stream : streams_) {
+    for (const auto& stream : streams) {
       bool full = stream->packets.size() >= stream->capacityPackets;
       if (full) {
         // The packet a reader holds stays; the oldest one behind it goes.
@@ -95,16 +95,16 @@ void AudioEndpoint::Advance() {
       stream->packets.push_back(packet);
     }
   }
-  periodsDone_ = std::max(periodsDone_, due);
+  periodsDone = std::max(periodsDone, due);
 }
 
 void AudioEndpoint::AddStream(const std::shared_ptr<LoopbackStream>& stream) {
   Advance();
-  streams_.push_back(stream);
+  streams.push_back(stream);
 }
 
 void AudioEndpoint::RemoveStream(const std::shared_ptr<LoopbackStream>& stream) {
-  std::erase(streams_, stream);
+  std::erase(streams, stream);
 }
 
 }  // namespace winapi_impl

@@ -30,7 +30,7 @@ class AudioEndpoint {
  public:
   static AudioEndpoint& Instance();
 
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex); }
 
   // The rest requires the lock.
   bool present = true;
@@ -50,11 +50,11 @@ class AudioEndpoint {
  private:
   AudioPacket NextPacket();
 
-  std::mutex mutex_;
-  std::deque<float> queued_;
-  std::vector<std::shared_ptr<LoopbackStream>> streams_;
-  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
-  int64_t periodsDone_ = 0;
+  std::mutex mutex;
+  std::deque<float> queued;
+  std::vector<std::shared_ptr<LoopbackStream>> streams;
+  std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+  int64_t periodsDone = 0;
 };
 
 }  // namespace winapi_impl

@@ -11,44 +11,44 @@ Desktop& Desktop::Instance() {
 }
 
 Desktop::Windows::iterator Desktop::Position(HWND window) {
-  return std::find_if(windows_.begin(), windows_.end(),
+  return std::find_if(windows.begin(), windows.end(),
                       [window](const auto& record) { return record->handle == window; });
 }
 
 WindowRecord* Desktop::Find(HWND window) {
   if (!window) return nullptr;
   auto found = Position(window);
-  return found == windows_.end() ? nullptr : found->get();
+  return found == windows.end() ? nullptr : found->get();
 }
 
 HWND Desktop::Add(std::unique_ptr<WindowRecord> window, WinSimPlace place) {
-  nextHandle_ += 0x10;
-  window->handle = reinterpret_cast<HWND>(nextHandle_);
+  nextHandle += 0x10;
+  window->handle = reinterpret_cast<HWND>(nextHandle);
   HWND handle = window->handle;
-  windows_.insert(place == WinSimAtBottom ? windows_.end() : windows_.begin(), std::move(window));
+  windows.insert(place == WinSimAtBottom ? windows.end() : windows.begin(), std::move(window));
   return handle;
 }
 
 bool Desktop::Remove(HWND window) {
   auto found = Position(window);
-  if (found == windows_.end()) return false;
-  windows_.erase(found);
+  if (found == windows.end()) return false;
+  windows.erase(found);
   return true;
 }
 
 bool Desktop::Place(HWND window, WinSimPlace place) {
   auto found = Position(window);
-  if (found == windows_.end()) return false;
+  if (found == windows.end()) return false;
   if (place == WinSimAtBottom) {
-    std::rotate(found, found + 1, windows_.end());
+    std::rotate(found, found + 1, windows.end());
   } else {
-    std::rotate(windows_.begin(), found, found + 1);
+    std::rotate(windows.begin(), found, found + 1);
   }
   return true;
 }
 
 void Desktop::Reset() {
-  windows_.clear();
+  windows.clear();
   screenWidth = 1920;
   screenHeight = 1080;
   desktopColour = 0;

@@ -16,7 +16,7 @@ class Desktop {
  public:
   static Desktop& Instance();
 
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex); }
 
   // The rest requires the lock.
   WindowRecord* Find(HWND window);
@@ -25,9 +25,9 @@ class Desktop {
   bool Place(HWND window, WinSimPlace place);
   // Topmost first.
   using Windows = std::vector<std::unique_ptr<WindowRecord>>;
-  const Windows& ZOrder() const { return windows_; }
-  Windows& ZOrderToChange() { return windows_; }
-  DWORD NewThreadId() { return nextThreadId_ += 4; }
+  const Windows& ZOrder() const { return windows; }
+  Windows& ZOrderToChange() { return windows; }
+  DWORD NewThreadId() { return nextThreadId += 4; }
   void Reset();
 
   int screenWidth = 1920;
@@ -37,11 +37,11 @@ class Desktop {
  private:
   Windows::iterator Position(HWND window);
 
-  std::mutex mutex_;
-  Windows windows_;
+  std::mutex mutex;
+  Windows windows;
   // Handles stay well below the streaming server's virtual ids (0x10000000) and are never reused.
-  uintptr_t nextHandle_ = 0x00010000;
-  DWORD nextThreadId_ = 0x00100000;
+  uintptr_t nextHandle = 0x00010000;
+  DWORD nextThreadId = 0x00100000;
 };
 
 // Runs use(record) under the desktop's lock; a handle that names no window fails as Windows does.

@@ -9,32 +9,32 @@ namespace winapi_impl {
 
 void Event::Set() {
   {
-    std::lock_guard lock(mutex_);
-    signalled_ = true;
+    std::lock_guard lock(mutex);
+    signalled = true;
   }
   // An auto-reset event releases one waiter; a manual-reset one releases all of them.
-  if (manualReset_) {
-    changed_.notify_all();
+  if (manualReset) {
+    changed.notify_all();
   } else {
-    changed_.notify_one();
+    changed.notify_one();
   }
   WakeMessageWaiters();
 }
 
 void Event::Reset() {
-  std::lock_guard lock(mutex_);
-  signalled_ = false;
+  std::lock_guard lock(mutex);
+  signalled = false;
 }
 
 DWORD Event::Wait(DWORD milliseconds) {
-  std::unique_lock lock(mutex_);
-  auto isSignalled = [this] { return signalled_; };
+  std::unique_lock lock(mutex);
+  auto isSignalled = [this] { return signalled; };
   if (milliseconds == INFINITE) {
-    changed_.wait(lock, isSignalled);
-  } else if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), isSignalled)) {
+    changed.wait(lock, isSignalled);
+  } else if (!changed.wait_for(lock, std::chrono::milliseconds(milliseconds), isSignalled)) {
     return WAIT_TIMEOUT;
   }
-  if (!manualReset_) signalled_ = false;
+  if (!manualReset) signalled = false;
   return WAIT_OBJECT_0;
 }
 

@@ -10,8 +10,7 @@ namespace winapi_impl {
 
 class Event final : public KernelObject {
  public:
-  Event(bool manualReset, bool initialState)
-      : manualReset_(manualReset), signalled_(initialState) {}
+  Event(bool manualReset, bool initialState) : manualReset(manualReset), signalled(initialState) {}
 
   void Set();
   void Reset();
@@ -19,10 +18,10 @@ class Event final : public KernelObject {
   DWORD Wait(DWORD milliseconds) override;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const bool manualReset_;
-  bool signalled_;
+  std::mutex mutex;
+  std::condition_variable changed;
+  const bool manualReset;
+  bool signalled;
 };
 
 }  // namespace winapi_impl

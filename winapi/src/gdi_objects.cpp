@@ -11,24 +11,24 @@ HGDIOBJ GdiObjects::StockBitmap() { return reinterpret_cast<HGDIOBJ>(uintptr_t{0
 
 HDC GdiObjects::AddContext(const GdiContext& context) {
   HDC handle = reinterpret_cast<HDC>(NewHandle());
-  contexts_.emplace(handle, context);
+  contexts.emplace(handle, context);
   return handle;
 }
 
 HBITMAP GdiObjects::AddBitmap(std::unique_ptr<GdiBitmap> bitmap) {
   HBITMAP handle = reinterpret_cast<HBITMAP>(NewHandle());
-  bitmaps_.emplace(handle, std::move(bitmap));
+  bitmaps.emplace(handle, std::move(bitmap));
   return handle;
 }
 
 GdiContext* GdiObjects::FindContext(HDC context) {
-  auto found = contexts_.find(context);
-  return found == contexts_.end() ? nullptr : &found->second;
+  auto found = contexts.find(context);
+  return found == contexts.end() ? nullptr : &found->second;
 }
 
 GdiBitmap* GdiObjects::FindBitmap(HGDIOBJ bitmap) {
-  auto found = bitmaps_.find(bitmap);
-  return found == bitmaps_.end() ? nullptr : found->second.get();
+  auto found = bitmaps.find(bitmap);
+  return found == bitmaps.end() ? nullptr : found->second.get();
 }
 
 GdiBitmap* GdiObjects::SelectedBitmap(HDC context) {
@@ -37,8 +37,8 @@ GdiBitmap* GdiObjects::SelectedBitmap(HDC context) {
   return FindBitmap(found->selected);
 }
 
-bool GdiObjects::RemoveContext(HDC context) { return contexts_.erase(context) == 1; }
+bool GdiObjects::RemoveContext(HDC context) { return contexts.erase(context) == 1; }
 
-bool GdiObjects::RemoveBitmap(HGDIOBJ bitmap) { return bitmaps_.erase(bitmap) == 1; }
+bool GdiObjects::RemoveBitmap(HGDIOBJ bitmap) { return bitmaps.erase(bitmap) == 1; }
 
 }  // namespace winapi_impl

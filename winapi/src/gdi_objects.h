@@ -29,7 +29,7 @@ class GdiObjects {
  public:
   static GdiObjects& Instance();
 
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex); }
 
   // The rest requires the lock.
   HDC AddContext(const GdiContext& context);
@@ -40,18 +40,18 @@ class GdiObjects {
   GdiBitmap* SelectedBitmap(HDC context);
   bool RemoveContext(HDC context);
   bool RemoveBitmap(HGDIOBJ bitmap);
-  LONG Count() const { return static_cast<LONG>(contexts_.size() + bitmaps_.size()); }
+  LONG Count() const { return static_cast<LONG>(contexts.size() + bitmaps.size()); }
 
   // The 1 x 1 bitmap every new memory context holds; never counted, never deleted.
   static HGDIOBJ StockBitmap();
 
  private:
-  uintptr_t NewHandle() { return nextHandle_ += 4; }
+  uintptr_t NewHandle() { return nextHandle += 4; }
 
-  std::mutex mutex_;
-  std::map<HDC, GdiContext> contexts_;
-  std::map<HGDIOBJ, std::unique_ptr<GdiBitmap>> bitmaps_;
-  uintptr_t nextHandle_ = 0x00A00000;
+  std::mutex mutex;
+  std::map<HDC, GdiContext> contexts;
+  std::map<HGDIOBJ, std::unique_ptr<GdiBitmap>> bitmaps;
+  uintptr_t nextHandle = 0x00A00000;
 };
 
 }  // namespace winapi_impl

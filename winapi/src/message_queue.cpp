@@ -68,108 +68,108 @@ thread_local QueueHolder holder;
 
 DWORD ThreadQueue::Post(const MSG& message) {
   {
-    std::lock_guard lock(mutex_);
-    if (ended_) return ERROR_INVALID_WINDOW_HANDLE;
-    if (posted_.size() >= kPostedMessageQuota) return kErrorNotEnoughQuota;
-    posted_.push_back(message);
+    std::lock_guard lock(mutex);
+    if (ended) return ERROR_INVALID_WINDOW_HANDLE;
+    if (posted.size() >= kPostedMessageQuota) return kErrorNotEnoughQuota;
+    posted.push_back(message);
   }
-  changed_.notify_all();
+  changed.notify_all();
   return ERROR_SUCCESS;
 }
 
 bool ThreadQueue::Send(const std::shared_ptr<SentMessage>& message, DWORD milliseconds) {
-  std::unique_lock lock(mutex_);
-  if (ended_) return false;
-  sent_.push_back(message);
-  changed_.notify_all();
-  auto answered = [&] { return message->done || ended_; };
+  std::unique_lock lock(mutex);
+  if (ended) return false;
+  sent.push_back(message);
+  changed.notify_all();
+  auto answered = [&] { return message->done || ended; };
   if (milliseconds == INFINITE) {
-    changed_.wait(lock, answered);
+    changed.wait(lock, answered);
   } else {
-    changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), answered);
+    changed.wait_for(lock, std::chrono::milliseconds(milliseconds), answered);
   }
   if (message->done) return true;
   // Unanswered in time: the receiver never sees it, so nothing is left to answer.
-  sent_.erase(std::remove(sent_.begin(), sent_.end(), message), sent_.end());
+  sent.erase(std::remove(sent.begin(), sent.end(), message), sent.end());
   return false;
 }
 
 void ThreadQueue::ServeSentMessages() {
-  std::unique_lock lock(mutex_);
-  while (!sent_.empty()) {
-    auto message = sent_.front();
-    sent_.pop_front();
+  std::unique_lock lock(mutex);
+  while (!sent.empty()) {
+    auto message = sent.front();
+    sent.pop_front();
     lock.unlock();
     const LRESULT result =
         CallProcedure(message->window, message->message, message->wParam, message->lParam);
     lock.lock();
     message->result = result;
     message->done = true;
-    changed_.notify_all();
+    changed.notify_all();
   }
 }
 
 bool ThreadQueue::TakePosted(MSG* message, HWND window, UINT filterMin, UINT filterMax,
                              bool remove) {
-  std::lock_guard lock(mutex_);
-  auto found = std::find_if(posted_.begin(), posted_.end(), [&](const MSG& candidate) {
+  std::lock_guard lock(mutex);
+  auto found = std::find_if(posted.begin(), posted.end(), [&](const MSG& candidate) {
     return Matches(candidate, window, filterMin, filterMax);
   });
-  if (found == posted_.end()) return false;
+  if (found == posted.end()) return false;
   *message = *found;
-  if (remove) posted_.erase(found);
+  if (remove) posted.erase(found);
   return true;
 }
 
 bool ThreadQueue::HasInput(DWORD wakeMask) {
-  std::lock_guard lock(mutex_);
-  return ((wakeMask & QS_SENDMESSAGE) != 0 && !sent_.empty()) ||
-         ((wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) != 0 && !posted_.empty());
+  std::lock_guard lock(mutex);
+  return ((wakeMask & QS_SENDMESSAGE) != 0 && !sent.empty()) ||
+         ((wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) != 0 && !posted.empty());
 }
 
 bool ThreadQueue::WaitForInput(DWORD wakeMask, std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex);
   auto ready = [&] {
-    return woken_ || ((wakeMask & QS_SENDMESSAGE) != 0 && !sent_.empty()) ||
-           ((wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) != 0 && !posted_.empty());
+    return woken || ((wakeMask & QS_SENDMESSAGE) != 0 && !sent.empty()) ||
+           ((wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) != 0 && !posted.empty());
   };
-  const bool arrived = changed_.wait_until(lock, deadline, ready);
-  woken_ = false;
+  const bool arrived = changed.wait_until(lock, deadline, ready);
+  woken = false;
   return arrived;
 }
 
 void ThreadQueue::Wake() {
   {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
+    std::lock_guard lock(mutex);
+    woken = true;
   }
-  changed_.notify_all();
+  changed.notify_all();
 }
 
 void ThreadQueue::End() {
   {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    sent_.clear();
-    posted_.clear();
+    std::lock_guard lock(mutex);
+    ended = true;
+    sent.clear();
+    posted.clear();
   }
-  changed_.notify_all();
+  changed.notify_all();
 }
 
 void ThreadQueue::NoteMessageWait(DWORD milliseconds) {
   {
-    std::lock_guard lock(mutex_);
-    ++waits_;
-    lastWaitMs_ = milliseconds;
+    std::lock_guard lock(mutex);
+    ++waits;
+    lastWaitMs = milliseconds;
   }
-  changed_.notify_all();
+  changed.notify_all();
 }
 
 bool ThreadQueue::WaitForMessageWait(DWORD minimumMs, DWORD timeoutMs) {
-  std::unique_lock lock(mutex_);
-  const uint64_t before = waits_;
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return waits_ != before && lastWaitMs_ >= minimumMs; });
+  std::unique_lock lock(mutex);
+  const uint64_t before = waits;
+  return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [&] { return waits != before && lastWaitMs >= minimumMs; });
 }
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {

@@ -24,9 +24,9 @@ struct SentMessage {
 
 class ThreadQueue {
  public:
-  explicit ThreadQueue(DWORD threadId) : threadId_(threadId) {}
+  explicit ThreadQueue(DWORD threadId) : threadId(threadId) {}
 
-  DWORD ThreadId() const { return threadId_; }
+  DWORD ThreadId() const { return threadId; }
   // ERROR_SUCCESS, or why the message was not queued.
   DWORD Post(const MSG& message);
   // Waits up to milliseconds for the owning thread to handle the message; false on time-out or
@@ -47,15 +47,15 @@ class ThreadQueue {
   bool WaitForMessageWait(DWORD minimumMs, DWORD timeoutMs);
 
  private:
-  const DWORD threadId_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<MSG> posted_;
-  std::deque<std::shared_ptr<SentMessage>> sent_;
-  bool woken_ = false;
-  bool ended_ = false;
-  uint64_t waits_ = 0;  // message waits entered
-  DWORD lastWaitMs_ = 0;
+  const DWORD threadId;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  bool woken = false;
+  bool ended = false;
+  uint64_t waits = 0;  // message waits entered
+  DWORD lastWaitMs = 0;
 };
 
 // The calling thread's queue, made on first use; it ends with the thread.

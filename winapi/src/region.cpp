@@ -72,15 +72,15 @@ HRGN Register(Region region) {
 Region::Region(const RECT& rect) {
   RECT ordered{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
                std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
-  if (!IsEmptyRect(ordered)) rects_.push_back(ordered);
+  if (!IsEmptyRect(ordered)) rects.push_back(ordered);
 }
 
 // Cuts the plane at every edge of both operands: each cell lies wholly inside or outside each of
 // them. Cells in the result are joined along rows, then rows with equal spans down the columns.
 Region Region::Combine(const Region& a, const Region& b, int mode) {
   if (mode == RGN_COPY) return a;
-  const std::vector<LONG> xs = Edges(a.rects_, b.rects_, false);
-  const std::vector<LONG> ys = Edges(a.rects_, b.rects_, true);
+  const std::vector<LONG> xs = Edges(a.rects, b.rects, false);
+  const std::vector<LONG> ys = Edges(a.rects, b.rects, true);
   Region result;
   std::vector<RECT> previousRow;
   for (size_t row = 0; row + 1 < ys.size(); ++row) {
@@ -88,7 +88,7 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
     for (size_t column = 0; column + 1 < xs.size(); ++column) {
       const LONG x = xs[column];
       const LONG y = ys[row];
-      if (!Apply(mode, Inside(a.rects_, x, y), Inside(b.rects_, x, y))) continue;
+      if (!Apply(mode, Inside(a.rects, x, y), Inside(b.rects, x, y))) continue;
       if (!spans.empty() && spans.back().right == x) {
         spans.back().right = xs[column + 1];
       } else {
@@ -103,11 +103,11 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
                    });
     if (sameSpans) {
       // Grow the rectangles of the row above instead of starting new ones.
-      const size_t first = result.rects_.size() - spans.size();
-      for (size_t i = 0; i < spans.size(); ++i) result.rects_[first + i].bottom = spans[i].bottom;
+      const size_t first = result.rects.size() - spans.size();
+      for (size_t i = 0; i < spans.size(); ++i) result.rects[first + i].bottom = spans[i].bottom;
       for (auto& span : previousRow) span.bottom = spans.front().bottom;
     } else {
-      result.rects_.insert(result.rects_.end(), spans.begin(), spans.end());
+      result.rects.insert(result.rects.end(), spans.begin(), spans.end());
       previousRow = spans;
     }
   }
@@ -115,7 +115,7 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
 }
 
 void Region::Offset(int dx, int dy) {
-  for (RECT& rect : rects_) {
+  for (RECT& rect : rects) {
     rect.left += dx;
     rect.right += dx;
     rect.top += dy;
@@ -123,20 +123,20 @@ void Region::Offset(int dx, int dy) {
   }
 }
 
-bool Region::Contains(LONG x, LONG y) const { return Inside(rects_, x, y); }
+bool Region::Contains(LONG x, LONG y) const { return Inside(rects, x, y); }
 
 int Region::Box(RECT* box) const {
   RECT bounds{};
-  if (!rects_.empty()) bounds = rects_.front();
-  for (const RECT& rect : rects_) {
+  if (!rects.empty()) bounds = rects.front();
+  for (const RECT& rect : rects) {
     bounds.left = std::min(bounds.left, rect.left);
     bounds.top = std::min(bounds.top, rect.top);
     bounds.right = std::max(bounds.right, rect.right);
     bounds.bottom = std::max(bounds.bottom, rect.bottom);
   }
   if (box) *box = bounds;
-  if (rects_.empty()) return NULLREGION;
-  return rects_.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  if (rects.empty()) return NULLREGION;
+  return rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 std::shared_ptr<Region> FindRegion(HRGN handle) {

@@ -21,7 +21,7 @@ class Region {
   int Box(RECT* box) const;
 
  private:
-  std::vector<RECT> rects_;
+  std::vector<RECT> rects;
 };
 
 std::shared_ptr<Region> FindRegion(HRGN handle);

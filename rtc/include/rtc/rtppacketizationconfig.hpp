@@ -41,8 +41,8 @@ public:
 	// Rounded to the nearest tick and wrapped modulo 2^32, as RTP time stamps wrap.
 	static uint32_t getTimestampFromSeconds(double seconds, uint32_t clockRate);
 
-	double timestampToSeconds(uint32_t timestamp) const;
-	uint32_t secondsToTimestamp(double seconds) const;
+	double timestampToSeconds(uint32_t timestamp);
+	uint32_t secondsToTimestamp(double seconds);
 };
 
 } // namespace rtc
