@@ -31,6 +31,34 @@ bool IsHeartbeat(const std::string& message) {
          Contains(message, "\"type\"") && !Contains(message, "\"heartbeat_ack\"");
 }
 
+// The members that the off-screen and composite requests share.
+struct RequestedSize {
+  int32_t fps;
+  int32_t width;
+  int32_t height;
+  float dpr;
+};
+
+RequestedSize ReadRequestedSize(const std::string& body) {
+  return {JsonGetInt(body, "fps", 30), JsonGetInt(body, "width", 0), JsonGetInt(body, "height", 0),
+          JsonGetFloat(body, "dpr", 0)};
+}
+
+// Fills a record mailbox under its mutex, then marks it pending for the host.
+template <class Request>
+void PostSizedRequest(Request& request, const RequestedSize& size, std::string Request::*text,
+                      const std::string& value) {
+  {
+    std::lock_guard lock(request.mutex);
+    request.fps = size.fps;
+    request.width = size.width;
+    request.height = size.height;
+    request.dpr = size.dpr;
+    request.*text = value;
+  }
+  request.pending = true;
+}
+
 }  // namespace
 
 bool StreamController::CaptureStopRequestedSince(uint64_t stopsSeen) const {
@@ -248,62 +276,39 @@ void StreamController::OnOffscreenDataChannelMessage(const std::string& message)
 }
 
 std::string StreamController::StartOffscreenStream(const std::string& body) {
-  const int32_t requestedFps = JsonGetInt(body, "fps", 30);
-  const int32_t requestedWidth = JsonGetInt(body, "width", 0);
-  const int32_t requestedHeight = JsonGetInt(body, "height", 0);
-  const float dpr = JsonGetFloat(body, "dpr", 0);
+  const RequestedSize size = ReadRequestedSize(body);
   std::string windowType = JsonGetString(body, "windowType");
   if (windowType.empty()) windowType = "UnityEditor.GameView";
   Log(0, "[VSL-Core] startOffscreenStream: windowType=%s fps=%d w=%d h=%d dpr=%.2f",
-      windowType.c_str(), requestedFps, requestedWidth, requestedHeight, dpr);
-  StartOffscreenCapture(requestedFps, requestedWidth, requestedHeight);
-  {
-    std::lock_guard lock(offscreenRequest.mutex);
-    offscreenRequest.fps = requestedFps;
-    offscreenRequest.width = requestedWidth;
-    offscreenRequest.height = requestedHeight;
-    offscreenRequest.dpr = dpr;
-    offscreenRequest.windowType = windowType;
-  }
-  offscreenRequest.pending = true;
-  {
-    std::lock_guard lock(activeWindowTypeMutex);
-    activeWindowType = windowType;
-  }
+      windowType.c_str(), size.fps, size.width, size.height, size.dpr);
+  StartOffscreenCapture(size.fps, size.width, size.height);
+  PostSizedRequest(offscreenRequest, size, &OffscreenRequest::windowType, windowType);
+  SetActiveWindowType(windowType);
   char reply[512];
   std::snprintf(reply, sizeof reply,
                 "{\"status\":\"offscreen\",\"windowType\":\"%s\",\"fps\":%d,\"width\":%d,"
                 "\"height\":%d}",
-                windowType.c_str(), requestedFps, requestedWidth, requestedHeight);
+                windowType.c_str(), size.fps, size.width, size.height);
   return reply;
 }
 
 std::string StreamController::HandleCompositeRequest(const std::string& body, const char* label) {
-  const int32_t requestedFps = JsonGetInt(body, "fps", 30);
-  const int32_t requestedWidth = JsonGetInt(body, "width", 0);
-  const int32_t requestedHeight = JsonGetInt(body, "height", 0);
-  const float dpr = JsonGetFloat(body, "dpr", 0);
-  Log(0, "[VSL-Core] %s: fps=%d w=%d h=%d dpr=%.2f bytes=%zu", label, requestedFps, requestedWidth,
-      requestedHeight, dpr, body.size());
-  StartOffscreenCapture(requestedFps, requestedWidth, requestedHeight);
-  {
-    std::lock_guard lock(compositeRequest.mutex);
-    compositeRequest.fps = requestedFps;
-    compositeRequest.width = requestedWidth;
-    compositeRequest.height = requestedHeight;
-    compositeRequest.dpr = dpr;
-    compositeRequest.body = body;
-  }
-  compositeRequest.pending = true;
-  {
-    std::lock_guard lock(activeWindowTypeMutex);
-    activeWindowType = "__composite__";
-  }
+  const RequestedSize size = ReadRequestedSize(body);
+  Log(0, "[VSL-Core] %s: fps=%d w=%d h=%d dpr=%.2f bytes=%zu", label, size.fps, size.width,
+      size.height, size.dpr, body.size());
+  StartOffscreenCapture(size.fps, size.width, size.height);
+  PostSizedRequest(compositeRequest, size, &CompositeRequest::body, body);
+  SetActiveWindowType("__composite__");
   char reply[256];
   std::snprintf(reply, sizeof reply,
-                "{\"status\":\"composite\",\"fps\":%d,\"width\":%d,\"height\":%d}", requestedFps,
-                requestedWidth, requestedHeight);
+                "{\"status\":\"composite\",\"fps\":%d,\"width\":%d,\"height\":%d}", size.fps,
+                size.width, size.height);
   return reply;
+}
+
+void StreamController::SetActiveWindowType(const std::string& windowType) {
+  std::lock_guard lock(activeWindowTypeMutex);
+  activeWindowType = windowType;
 }
 
 std::string StreamController::RequestResize(const std::string& body) {

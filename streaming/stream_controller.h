@@ -156,6 +156,7 @@ class StreamController {
   // Points the active encoder's encoded frames at OnEncodedFrame. The caller holds encoderMutex.
   void SetEncoderFrameCallback();
   void QueueInputForHost(const std::string& message);
+  void SetActiveWindowType(const std::string& windowType);
 
   // The session's part of a server start (ICE servers dropped, input wired) and of a stop.
   void PrepareSessionForStart();

@@ -1,6 +1,6 @@
 #include "window_list_json.h"
 
-#include <cstdio>
+#include "json_escape.h"
 
 namespace vistrel {
 namespace {
@@ -22,38 +22,7 @@ void AddNumber(std::string& out, const char* key, long long value) {
 
 }  // namespace
 
-std::string EscapeJsonText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (unsigned char byte : text) {
-    switch (byte) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (byte < 0x20) {
-          char escaped[7];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out += static_cast<char>(byte);
-        }
-    }
-  }
-  return out;
-}
+std::string EscapeJsonText(const std::string& text) { return EscapeSdpText(text); }
 
 std::string WindowListToJson(const std::vector<WindowInfo>& windows) {
   std::string out = "[";
