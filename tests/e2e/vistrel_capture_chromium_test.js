@@ -112,8 +112,10 @@ async function offscreenScenario(host, page) {
   }
   const resized = await page.evaluate(postInPage, ['/stream/resize', { width: 480, height: 270, dpr: 1 }]);
   assert.deepStrictEqual(resized, { status: 'ok', width: 480, height: 270 });
+  // The decoder's key-frame count can be reported a moment after its frame count.
   const after = await waitInPage(page, inboundInPage,
-    (s) => s.video.framesDecoded >= before.video.framesDecoded + 3, 10000);
+    (s) => s.video.framesDecoded >= before.video.framesDecoded + 3 &&
+           s.video.keyFramesDecoded >= before.video.keyFramesDecoded + 3, 10000);
   assert.match(await command(host, 'state'), / resize=480x270 /);
   assert.strictEqual(after.video.framesDecoded - before.video.framesDecoded, 3);
   assert.strictEqual(after.video.keyFramesDecoded - before.video.keyFramesDecoded, 3);
