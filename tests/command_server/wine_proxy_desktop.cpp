@@ -112,24 +112,24 @@ class WindowThread {
     description.lpszClassName = className.c_str();
     RegisterClassW(&description);  // a second window of the class finds it registered
     const RECT& r = spec.rect;
-    HWND window = CreateWindowExW(spec.exStyle, className.c_str(), L"", spec.style, r.left, r.top,
-                                  r.right - r.left, r.bottom - r.top, spec.owner, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    if (!window) return nullptr;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ApplyWindowSpec(window, spec);
-    return window;
+    HWND made = CreateWindowExW(spec.exStyle, className.c_str(), L"", spec.style, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, spec.owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!made) return nullptr;
+    SetWindowLongPtrW(made, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ApplyWindowSpec(made, spec);
+    return made;
   }
 
   void Serve() {
-    HWND window = Make();
+    HWND made = Make();
     {
       std::lock_guard lock(mutex);
-      window = window;
-      failed = window == nullptr;
+      window = made;
+      failed = made == nullptr;
       changed.notify_all();
     }
-    while (window && !ending) {
+    while (made && !ending) {
       MsgWaitForMultipleObjects(1, &wake, FALSE, INFINITE, QS_ALLINPUT);
       for (;;) {
         std::function<void()> task;
