@@ -155,21 +155,23 @@ TEST_F(CaptureControl, AStopDuringTheUndockWaitEndsTheStartFirst) {
   });
   ASSERT_TRUE(WaitUntil([] { return Controller().GetPendingUndockRequest() == 4; }));
   Controller().StopCapture();
-  // The stop ran after the start let go of the capture: the start has its result already.
-  EXPECT_EQ(start.wait_for(0s), std::future_status::ready);
-  EXPECT_FALSE(start.get());
+  // The stop ran after the start let go of the capture: the start had logged its end already (its
+  // future may be set a moment after it let go, so the log is what shows the order).
   const std::string log = GetCapturedStderr();
   EXPECT_THAT(log, HasSubstr("[VSL] Undock wait for InstanceID=4 ended by a capture stop\n"));
   EXPECT_EQ(log.find("falling back"), std::string::npos);  // it did not wait the handshake out
+  EXPECT_FALSE(start.get());
 }
 
 TEST_F(CaptureControl, ServerStopDuringTheUndockWaitEndsTheStart) {
+  CaptureStderr();
   auto start = std::async(std::launch::async, [] {
     return Controller().StartCapture(kVirtualBase + 4, 30, 1280, 720);
   });
   ASSERT_TRUE(WaitUntil([] { return Controller().GetPendingUndockRequest() == 4; }));
   Controller().StopServer();
-  EXPECT_EQ(start.wait_for(0s), std::future_status::ready);
+  EXPECT_THAT(GetCapturedStderr(),
+              HasSubstr("[VSL] Undock wait for InstanceID=4 ended by a capture stop\n"));
   EXPECT_FALSE(start.get());
 }
 
