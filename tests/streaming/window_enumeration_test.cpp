@@ -55,8 +55,11 @@ TEST(WindowEnumeration, ListsVisibleWindowsOfFiftyByFiftyByProcess) {
     ASSERT_EQ(theirs.size(), 1u);
     EXPECT_EQ(theirs[0].title, "foreign");
   }
-  // A negative filter, taken as signed, keeps every process's windows.
-  EXPECT_EQ(EnumerateWindows(0xFFFFFFFFu).size(), all.size());
+  // A negative filter, taken as signed, keeps every process's windows. (Under Wine the desktop is
+  // shared with the tests running beside this one, so the lists are compared by these windows.)
+  std::vector<WindowInfo> unfiltered = EnumerateWindows(0xFFFFFFFFu);
+  EXPECT_NE(Find(unfiltered, fifty), nullptr);
+  if (foreign) EXPECT_NE(Find(unfiltered, foreign), nullptr);
 }
 
 }  // namespace
