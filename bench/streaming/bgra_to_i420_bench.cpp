@@ -1,7 +1,10 @@
 // BGRA to I420: our converter against libyuv's ARGBToI420 (libyuv's ARGB is B, G, R, A in memory).
 // Before timing, our output is checked bit for bit: the luma plane against libyuv's, whose formula
-// is the same, and all three planes against a per-pixel evaluation of the formulas. libyuv averages
-// each 2 x 2 block for chroma where ours samples the top-left pixel, so its chroma differs by design.
+// is the same, and all three planes of every row set this processor runs against a per-pixel
+// evaluation of the formulas. libyuv averages each 2 x 2 block for chroma where ours samples the
+// top-left pixel, so its chroma differs by design. Hot: one frame converted again and again, in
+// cache after the first pass. Cold: frames in turn from a set several times the size of the
+// last-level cache, so that every pass reads and writes memory.
 #include <benchmark/benchmark.h>
 #include <libyuv/convert.h>
 
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "bench_frames.h"
+#include "media/bgra_rows.h"
 #include "media/bgra_to_i420.h"
 
 namespace {
@@ -25,6 +29,11 @@ struct I420 {
   int width, height, chromaWidth;
   std::vector<uint8_t> y, u, v;
 };
+
+void WithRows(const vistrel::BgraRows& rows, const std::vector<uint8_t>& bgra, I420& out) {
+  vistrel::BgraToI420(rows, bgra.data(), out.width * 4, out.y.data(), out.width, out.u.data(),
+                      out.chromaWidth, out.v.data(), out.chromaWidth, out.width, out.height);
+}
 
 void Ours(const std::vector<uint8_t>& bgra, I420& out) {
   vistrel::BgraToI420(bgra.data(), out.width * 4, out.y.data(), out.width, out.u.data(),
@@ -62,8 +71,12 @@ const char* CheckBitExact(int width, int height) {
   Formulas(bgra, reference);
   Libyuv(bgra, yuv);
   if (ours.y != yuv.y) return "luma differs from libyuv";
-  if (ours.y != reference.y || ours.u != reference.u || ours.v != reference.v) {
-    return "output differs from the formulas";
+  for (const vistrel::BgraRows* rows : vistrel::RunnableBgraRows()) {
+    I420 fresh(width, height);
+    WithRows(*rows, bgra, fresh);
+    if (fresh.y != reference.y || fresh.u != reference.u || fresh.v != reference.v) {
+      return "output differs from the formulas";
+    }
   }
   return nullptr;
 }
@@ -75,23 +88,13 @@ void BM_Convert(benchmark::State& state) {
     state.SkipWithError(mismatch);
     return;
   }
-  const std::vector<uint8_t> bgra = BenchFrame(width, height);
-  I420 out(width, height);
-  for (auto _ : state) {
-    Convert(bgra, out);
-    benchmark::DoNotOptimize(out.y.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bgra.size()));
+  ConvertFramesInTurn<I420>(state, Convert);
 }
 
 void BM_BgraToI420(benchmark::State& state) { BM_Convert<Ours>(state); }
 void BM_LibyuvARGBToI420(benchmark::State& state) { BM_Convert<Libyuv>(state); }
 
-BENCHMARK(BM_BgraToI420)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibyuvARGBToI420)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BgraToI420)->Apply(FrameSizesHotAndCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibyuvARGBToI420)->Apply(FrameSizesHotAndCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

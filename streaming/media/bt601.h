@@ -25,20 +25,14 @@ inline uint8_t RedDifferenceOf(int16_t b, int16_t g, int16_t r) {
   return static_cast<uint8_t>(std::clamp<int16_t>((sum >> 8) + 128, 16, 240));
 }
 
-}  // namespace vistrel
+// The portable rows, which the SIMD rows also use for the pixels after their last whole vector.
+// Chroma comes from the even pixels of a row of width pixels, (width + 1) / 2 of them.
 
-// Row loops are built twice where the compiler can: for AVX2, chosen at load time on processors that
-// have it, and for the baseline instruction set. Not under the thread sanitizer, whose runtime is not
-// up yet when the loader runs the choosing function.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32) && !defined(__SANITIZE_THREAD__)
-#define WITH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define WITH_WIDE_VECTORS
-#endif
-
-namespace vistrel {
-
-// One row of luma from width BGRA pixels: the same for every converter.
+// One row of luma from width BGRA pixels.
 void BgraLumaRow(const uint8_t* bgra, uint8_t* y, int32_t width);
+// One row of chroma into separate U and V rows.
+void BgraChromaRow(const uint8_t* bgra, uint8_t* u, uint8_t* v, int32_t width);
+// One row of chroma as interleaved U, V pairs.
+void BgraChromaPairsRow(const uint8_t* bgra, uint8_t* uv, int32_t width);
 
 }  // namespace vistrel

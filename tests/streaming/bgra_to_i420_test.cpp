@@ -1,8 +1,11 @@
-// BGRA to I420: the BT.601 colour table and the chroma edge of odd sizes.
+// BGRA to I420: the BT.601 colour table, the chroma edge of odd sizes, and every row set against the
+// formulas.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "bt601_reference.h"
 #include "media/bgra_to_i420.h"
 
 namespace vistrel {
@@ -19,6 +22,12 @@ struct Planes {
   void Convert(const std::vector<uint8_t>& bgra, int32_t srcStride, int32_t width, int32_t height) {
     BgraToI420(bgra.data(), srcStride, y.data(), yStride, u.data(), uvStride, v.data(), uvStride,
                width, height);
+  }
+
+  void Convert(const BgraRows& rows, const std::vector<uint8_t>& bgra, int32_t srcStride,
+               int32_t width, int32_t height) {
+    BgraToI420(rows, bgra.data(), srcStride, y.data(), yStride, u.data(), uvStride, v.data(),
+               uvStride, width, height);
   }
 
   int32_t yStride;
@@ -77,6 +86,37 @@ TEST(BgraToI420, TakesChromaFromTheTopLeftPixelUpToTheOddEdge) {
     EXPECT_EQ(planes.y[y * planes.yStride + width], 0);
   }
 }
+
+// Random pixels through each row set the processor runs, at sizes that leave every kind of tail;
+// the bytes past the width of each plane row stay zero.
+class BgraToI420Rows : public testing::TestWithParam<const BgraRows*> {};
+
+TEST_P(BgraToI420Rows, MatchThePerPixelFormulasOnRandomPixels) {
+  for (const test::RowSizeCase& size : test::kRowSizes) {
+    const int32_t width = size.width, height = size.height;
+    const int32_t srcStride = width * 4 + size.srcPadding;
+    SCOPED_TRACE(testing::Message() << width << " x " << height << ", source stride " << srcStride);
+    const std::vector<uint8_t> bgra = test::RandomBgra(width, height, srcStride, 11);
+    Planes planes(width, height), expected(width, height);
+    planes.Convert(*GetParam(), bgra, srcStride, width, height);
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        const test::Yuv yuv = test::Bt601Reference(&bgra[y * srcStride + 4 * x]);
+        expected.y[y * expected.yStride + x] = yuv.y;
+        if (y % 2 == 0 && x % 2 == 0) {
+          expected.u[(y / 2) * expected.uvStride + x / 2] = yuv.u;
+          expected.v[(y / 2) * expected.uvStride + x / 2] = yuv.v;
+        }
+      }
+    }
+    EXPECT_EQ(planes.y, expected.y);
+    EXPECT_EQ(planes.u, expected.u);
+    EXPECT_EQ(planes.v, expected.v);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runnable, BgraToI420Rows, testing::ValuesIn(RunnableBgraRows()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace vistrel

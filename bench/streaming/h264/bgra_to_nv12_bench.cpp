@@ -1,7 +1,8 @@
 // BGRA to NV12: our converter against libyuv's ARGBToNV12 (libyuv's ARGB is B, G, R, A in memory).
-// Before timing, our output is checked bit for bit against a per-pixel evaluation of the formulas,
-// and its luma against libyuv's, whose luma formula is the same. libyuv averages each 2 x 2 block
-// for chroma where ours takes the top-left pixel, so its chroma differs by design.
+// Before timing, the output of every row set this processor runs is checked bit for bit against a
+// per-pixel evaluation of the formulas, and our luma against libyuv's, whose luma formula is the
+// same. libyuv averages each 2 x 2 block for chroma where ours takes the top-left pixel, so its
+// chroma differs by design. Hot and cold cache as in bgra_to_i420_bench (bench_frames.h).
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_from_argb.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bench_frames.h"
+#include "media/bgra_rows.h"
 #include "media/bgra_to_nv12.h"
 
 namespace {
@@ -21,6 +23,11 @@ struct Nv12 {
   int width, height;
   std::vector<uint8_t> bytes;
 };
+
+void WithRows(const vistrel::BgraRows& rows, const std::vector<uint8_t>& bgra, Nv12& out) {
+  vistrel::BgraToNv12(rows, bgra.data(), out.width * 4, out.bytes.data(), out.width, out.width,
+                      out.height, out.height);
+}
 
 void Ours(const std::vector<uint8_t>& bgra, Nv12& out) {
   vistrel::BgraToNv12(bgra.data(), out.width * 4, out.bytes.data(), out.width, out.width,
@@ -59,6 +66,11 @@ const char* CheckBitExact(int width, int height) {
   Libyuv(bgra, yuv);
   if (ours.bytes != reference.bytes) return "output differs from the formulas";
   if (!std::equal(ours.Y(), ours.UV(), yuv.Y())) return "luma differs from libyuv";
+  for (const vistrel::BgraRows* rows : vistrel::RunnableBgraRows()) {
+    Nv12 fresh(width, height);
+    WithRows(*rows, bgra, fresh);
+    if (fresh.bytes != reference.bytes) return "output differs from the formulas";
+  }
   return nullptr;
 }
 
@@ -69,21 +81,11 @@ void BM_ToNv12(benchmark::State& state) {
     state.SkipWithError(mismatch);
     return;
   }
-  const std::vector<uint8_t> bgra = BenchFrame(width, height);
-  Nv12 out(width, height);
-  for (auto _ : state) {
-    Convert(bgra, out);
-    benchmark::DoNotOptimize(out.bytes.data());
-    benchmark::ClobberMemory();
-  }
+  ConvertFramesInTurn<Nv12>(state, Convert);
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bgra.size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_ToNv12<Ours>)->Name("BgraToNv12/ours")->Args({1280, 720})->Args({1920, 1080});
-BENCHMARK(BM_ToNv12<Libyuv>)
-    ->Name("BgraToNv12/libyuv_ARGBToNV12")
-    ->Args({1280, 720})
-    ->Args({1920, 1080});
+BENCHMARK(BM_ToNv12<Ours>)->Name("BgraToNv12/ours")->Apply(FrameSizesHotAndCold);
+BENCHMARK(BM_ToNv12<Libyuv>)->Name("BgraToNv12/libyuv_ARGBToNV12")->Apply(FrameSizesHotAndCold);

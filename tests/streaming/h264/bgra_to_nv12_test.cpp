@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
+#include <string>
 #include <vector>
 
+#include "bt601_reference.h"
 #include "h264_test_support.h"
 
 namespace vistrel {
@@ -73,32 +73,35 @@ TEST(BgraToNv12, ConvertsOddSizesWithoutWritingPastThePicture) {
   EXPECT_EQ(nv12, expected);
 }
 
-// Every byte value through the vectorised rows: random pixels against the formulas one at a time.
-TEST(BgraToNv12, MatchesThePerPixelFormulasOnRandomPixels) {
-  const int width = 77, height = 64;
-  std::vector<uint8_t> frame(width * height * 4);
-  std::minstd_rand random(5);
-  for (uint8_t& byte : frame) byte = static_cast<uint8_t>(random());
-  std::vector<uint8_t> nv12((width + 1) * height * 3 / 2),
-      expected(nv12.size());  // rows one byte wider
-  BgraToNv12(frame.data(), width * 4, nv12.data(), width + 1, width, height, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = &frame[(y * width + x) * 4];
-      const int b = p[0], g = p[1], r = p[2];
-      expected[y * (width + 1) + x] =
-          static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
-      if (y % 2 == 0 && x % 2 == 0) {
-        uint8_t* uv = &expected[(width + 1) * height + (y / 2) * (width + 1) + x];
-        uv[0] = static_cast<uint8_t>(
-            std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
-        uv[1] = static_cast<uint8_t>(
-            std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+// Every byte value through each row set the processor runs: random pixels against the formulas one
+// at a time, at sizes that leave every kind of tail and with rows wider than the picture.
+class BgraToNv12Rows : public testing::TestWithParam<const BgraRows*> {};
+
+TEST_P(BgraToNv12Rows, MatchThePerPixelFormulasOnRandomPixels) {
+  for (const test::RowSizeCase& size : test::kRowSizes) {
+    const int width = size.width, height = size.height, srcStride = width * 4 + size.srcPadding;
+    const int dstStride = width + 1;
+    SCOPED_TRACE(testing::Message() << width << " x " << height << ", source stride " << srcStride);
+    const std::vector<uint8_t> frame = test::RandomBgra(width, height, srcStride, 5);
+    std::vector<uint8_t> nv12(dstStride * (height + (height + 1) / 2)), expected(nv12.size());
+    BgraToNv12(*GetParam(), frame.data(), srcStride, nv12.data(), dstStride, width, height, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const test::Yuv yuv = test::Bt601Reference(&frame[y * srcStride + 4 * x]);
+        expected[y * dstStride + x] = yuv.y;
+        if (y % 2 == 0 && x % 2 == 0) {
+          uint8_t* uv = &expected[dstStride * height + (y / 2) * dstStride + x];
+          uv[0] = yuv.u;
+          uv[1] = yuv.v;
+        }
       }
     }
+    EXPECT_EQ(nv12, expected);
   }
-  EXPECT_EQ(nv12, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runnable, BgraToNv12Rows, testing::ValuesIn(RunnableBgraRows()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace vistrel
