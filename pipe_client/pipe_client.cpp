@@ -100,6 +100,7 @@ void PipeClient::Stop() {
   {
     std::lock_guard queueLock(queueMutex);
     inbound.clear();
+    NoteDequeueWork();
   }
   Log(kLogInfo, "TSK: client stopped");
   stopFinished.notify_all();
@@ -197,13 +198,18 @@ bool PipeClient::FinishTransfer(HANDLE handle, OVERLAPPED& overlapped, BOOL star
 }
 
 void PipeClient::QueueMessage(std::string message) {
-  std::lock_guard lock(queueMutex);
-  if (inbound.size() >= kInboundQueueCapacity) {
-    if (!dropWarned) Log(kLogWarning, "TSK: inbound queue full, dropping oldest messages");
-    dropWarned = true;
-    inbound.pop_front();
+  {
+    std::lock_guard lock(queueMutex);
+    if (inbound.size() >= kInboundQueueCapacity) {
+      if (!dropWarned) Log(kLogWarning, "TSK: inbound queue full, dropping oldest messages");
+      dropWarned = true;
+      inbound.pop_front();
+    }
+    inbound.push_back(std::move(message));
   }
-  inbound.push_back(std::move(message));
+  // Only once the lock is free: a polling host that sees the flag takes the lock at once, and finding
+  // it held would put the host to sleep until this thread woke it.
+  dequeueHasWork = true;
 }
 
 void PipeClient::ClosePipe() {
@@ -240,10 +246,16 @@ bool PipeClient::Send(const char* data, int32_t length) {
 
 bool PipeClient::TryDequeueMessage(char* buffer, int32_t capacity, int32_t* length) {
   if (buffer == nullptr || length == nullptr || capacity <= 0) return false;
+  // An empty queue with no warning to re-arm: what the locked path below would find and leave.
+  if (!dequeueHasWork) {
+    *length = 0;
+    return false;
+  }
   std::lock_guard lock(queueMutex);
   if (inbound.empty()) {
     *length = 0;
     dropWarned = false;
+    NoteDequeueWork();
     return false;
   }
   const std::string& oldest = inbound.front();
@@ -253,6 +265,7 @@ bool PipeClient::TryDequeueMessage(char* buffer, int32_t capacity, int32_t* leng
   if (oldest.size() > static_cast<size_t>(capacity)) return false;
   std::memcpy(buffer, oldest.data(), oldest.size());
   inbound.pop_front();
+  NoteDequeueWork();
   return true;
 }
 
