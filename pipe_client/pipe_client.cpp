@@ -24,6 +24,17 @@ constexpr DWORD kInstanceWaitMs = 100;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// A manual-reset event for overlapped records, closed with its owner; null when it could not be made.
+struct TransferEvent {
+  TransferEvent() = default;
+  TransferEvent(const TransferEvent&) = delete;
+  TransferEvent& operator=(const TransferEvent&) = delete;
+  ~TransferEvent() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+  const HANDLE handle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
 // The name is read as Latin-1: each byte becomes the UTF-16 code unit of the same value.
 std::wstring WidenPipePath(const std::string& path) {
   std::wstring wide;
@@ -162,17 +173,18 @@ void PipeClient::WaitBackoff(milliseconds& backoff) {
 bool PipeClient::ReadLoop() {
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return false;
+  // One event serves every read of the connection: each read resets it as it starts.
+  const TransferEvent event;
+  if (event.handle == nullptr) return false;
   LineFramer framer;
   bool delivered = false;
   while (!stopRequested) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent == nullptr) return delivered;
+    overlapped.hEvent = event.handle;
     char chunk[kPipeReadChunkBytes];
     DWORD bytes = 0;
     const BOOL started = ReadFile(handle, chunk, kPipeReadChunkBytes, &bytes, &overlapped);
     const bool read = FinishTransfer(handle, overlapped, started, bytes);
-    CloseHandle(overlapped.hEvent);
     if (!read || bytes == 0) return delivered;
     delivered = true;
     try {
@@ -216,6 +228,8 @@ void PipeClient::ClosePipe() {
   std::lock_guard lock(ioMutex);
   const HANDLE old = pipe.exchange(INVALID_HANDLE_VALUE);
   if (IsValid(old)) CloseHandle(old);
+  if (sendEvent != nullptr) CloseHandle(sendEvent);
+  sendEvent = nullptr;
 }
 
 bool PipeClient::Send(const char* data, int32_t length) {
@@ -228,14 +242,16 @@ bool PipeClient::Send(const char* data, int32_t length) {
   std::lock_guard lock(ioMutex);
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return false;
+  // Made by the first send of a connection and kept for the others: each write resets it as it
+  // starts, and ioMutex lets one write at a time use it.
+  if (sendEvent == nullptr) sendEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (sendEvent == nullptr) return false;
   OVERLAPPED overlapped{};
-  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (overlapped.hEvent == nullptr) return false;
+  overlapped.hEvent = sendEvent;
   DWORD written = 0;
   const BOOL started =
       WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, &overlapped);
   const bool wrote = FinishTransfer(handle, overlapped, started, written);
-  CloseHandle(overlapped.hEvent);
   if (!wrote || written != line.size()) {
     Log(kLogWarning, "TSK: SendMessage WriteFile failed");
     connected = false;

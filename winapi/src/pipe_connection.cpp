@@ -66,12 +66,8 @@ std::shared_ptr<PipeConnection> PipeConnection::Connect(const std::string& socke
                                 : epoll_create1(EPOLL_CLOEXEC);
     if (helpers[made] < 0) break;
   }
-  // Each descriptor starts unwatched, edge-triggered: see UpdateWatch.
   epoll_event wake{EPOLLIN, {.ptr = nullptr}};
-  epoll_event idle{EPOLLET, {.ptr = nullptr}};
-  if (made < 5 || epoll_ctl(helpers[4], EPOLL_CTL_ADD, helpers[0], &wake) != 0 ||
-      epoll_ctl(helpers[4], EPOLL_CTL_ADD, fd, &idle) != 0 ||
-      epoll_ctl(helpers[4], EPOLL_CTL_ADD, helpers[3], &idle) != 0) {
+  if (made < 5 || epoll_ctl(helpers[4], EPOLL_CTL_ADD, helpers[0], &wake) != 0) {
     error = ErrorFromErrno(errno);
     close(fd);
     for (int i = 0; i < made; ++i) close(helpers[i]);
@@ -206,7 +202,12 @@ bool PipeConnection::Drive(Lane& lane, const OVERLAPPED& record,
       eventfd_t ignored;
       eventfd_read(lane.driverWake, &ignored);
     }
-    if (fds[0].revents != 0) Advance(lane);
+    if (fds[0].revents != 0) {
+      Advance(lane);
+    } else if (look) {
+      // Looking must not keep the peer, or whatever else is ready to run here, off this CPU.
+      std::this_thread::yield();
+    }
   }
   lane.driven = false;
   // The completion thread watches what is left; a waiter for a later transfer may drive instead.
@@ -264,10 +265,14 @@ void PipeConnection::Advance(Lane& lane) {
 void PipeConnection::UpdateWatch(Lane& lane) {
   const uint32_t wanted = !lane.transfers.empty() && !lane.driven ? lane.readiness : 0;
   if (wanted == lane.watching) return;
-  // Edge-triggered, so that a closed peer or unread bytes wake the thread once, not for ever; each
-  // change reports a socket that is ready already, and a lane is moved on until it blocks.
-  epoll_event interest{wanted | EPOLLET, {.ptr = &lane}};
-  if (epoll_ctl(poller, EPOLL_CTL_MOD, lane.watched, &interest) == 0) lane.watching = wanted;
+  // In the set only while watched: a closed peer would otherwise wake the thread for ever, and each
+  // entry costs the peer's every read a call. Adding or changing it reports a socket that is ready
+  // already; a lane is moved on until it blocks.
+  epoll_event interest{wanted, {.ptr = &lane}};
+  const int operation = lane.watching == 0 ? EPOLL_CTL_ADD
+                        : wanted == 0      ? EPOLL_CTL_DEL
+                                           : EPOLL_CTL_MOD;
+  if (epoll_ctl(poller, operation, lane.watched, &interest) == 0) lane.watching = wanted;
 }
 
 void PipeConnection::RunCompletions() {
