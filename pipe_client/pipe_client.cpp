@@ -24,6 +24,17 @@ constexpr DWORD kInstanceWaitMs = 100;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// A manual-reset event for overlapped records, closed with its owner; null when it could not be made.
+struct TransferEvent {
+  TransferEvent() = default;
+  TransferEvent(const TransferEvent&) = delete;
+  TransferEvent& operator=(const TransferEvent&) = delete;
+  ~TransferEvent() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+  const HANDLE handle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
 // The name is read as Latin-1: each byte becomes the UTF-16 code unit of the same value.
 std::wstring WidenPipePath(const std::string& path) {
   std::wstring wide;
@@ -100,6 +111,7 @@ void PipeClient::Stop() {
   {
     std::lock_guard queueLock(queueMutex);
     inbound.clear();
+    NoteDequeueWork();
   }
   Log(kLogInfo, "TSK: client stopped");
   stopFinished.notify_all();
@@ -161,17 +173,18 @@ void PipeClient::WaitBackoff(milliseconds& backoff) {
 bool PipeClient::ReadLoop() {
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return false;
+  // One event serves every read of the connection: each read resets it as it starts.
+  const TransferEvent event;
+  if (event.handle == nullptr) return false;
   LineFramer framer;
   bool delivered = false;
   while (!stopRequested) {
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent == nullptr) return delivered;
+    overlapped.hEvent = event.handle;
     char chunk[kPipeReadChunkBytes];
     DWORD bytes = 0;
     const BOOL started = ReadFile(handle, chunk, kPipeReadChunkBytes, &bytes, &overlapped);
     const bool read = FinishTransfer(handle, overlapped, started, bytes);
-    CloseHandle(overlapped.hEvent);
     if (!read || bytes == 0) return delivered;
     delivered = true;
     try {
@@ -197,19 +210,26 @@ bool PipeClient::FinishTransfer(HANDLE handle, OVERLAPPED& overlapped, BOOL star
 }
 
 void PipeClient::QueueMessage(std::string message) {
-  std::lock_guard lock(queueMutex);
-  if (inbound.size() >= kInboundQueueCapacity) {
-    if (!dropWarned) Log(kLogWarning, "TSK: inbound queue full, dropping oldest messages");
-    dropWarned = true;
-    inbound.pop_front();
+  {
+    std::lock_guard lock(queueMutex);
+    if (inbound.size() >= kInboundQueueCapacity) {
+      if (!dropWarned) Log(kLogWarning, "TSK: inbound queue full, dropping oldest messages");
+      dropWarned = true;
+      inbound.pop_front();
+    }
+    inbound.push_back(std::move(message));
   }
-  inbound.push_back(std::move(message));
+  // Only once the lock is free: a polling host that sees the flag takes the lock at once, and finding
+  // it held would put the host to sleep until this thread woke it.
+  dequeueHasWork = true;
 }
 
 void PipeClient::ClosePipe() {
   std::lock_guard lock(ioMutex);
   const HANDLE old = pipe.exchange(INVALID_HANDLE_VALUE);
   if (IsValid(old)) CloseHandle(old);
+  if (sendEvent != nullptr) CloseHandle(sendEvent);
+  sendEvent = nullptr;
 }
 
 bool PipeClient::Send(const char* data, int32_t length) {
@@ -222,14 +242,16 @@ bool PipeClient::Send(const char* data, int32_t length) {
   std::lock_guard lock(ioMutex);
   const HANDLE handle = pipe.load();
   if (!IsValid(handle)) return false;
+  // Made by the first send of a connection and kept for the others: each write resets it as it
+  // starts, and ioMutex lets one write at a time use it.
+  if (sendEvent == nullptr) sendEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (sendEvent == nullptr) return false;
   OVERLAPPED overlapped{};
-  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (overlapped.hEvent == nullptr) return false;
+  overlapped.hEvent = sendEvent;
   DWORD written = 0;
   const BOOL started =
       WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, &overlapped);
   const bool wrote = FinishTransfer(handle, overlapped, started, written);
-  CloseHandle(overlapped.hEvent);
   if (!wrote || written != line.size()) {
     Log(kLogWarning, "TSK: SendMessage WriteFile failed");
     connected = false;
@@ -240,10 +262,16 @@ bool PipeClient::Send(const char* data, int32_t length) {
 
 bool PipeClient::TryDequeueMessage(char* buffer, int32_t capacity, int32_t* length) {
   if (buffer == nullptr || length == nullptr || capacity <= 0) return false;
+  // An empty queue with no warning to re-arm: what the locked path below would find and leave.
+  if (!dequeueHasWork) {
+    *length = 0;
+    return false;
+  }
   std::lock_guard lock(queueMutex);
   if (inbound.empty()) {
     *length = 0;
     dropWarned = false;
+    NoteDequeueWork();
     return false;
   }
   const std::string& oldest = inbound.front();
@@ -253,6 +281,7 @@ bool PipeClient::TryDequeueMessage(char* buffer, int32_t capacity, int32_t* leng
   if (oldest.size() > static_cast<size_t>(capacity)) return false;
   std::memcpy(buffer, oldest.data(), oldest.size());
   inbound.pop_front();
+  NoteDequeueWork();
   return true;
 }
 

@@ -42,9 +42,11 @@ class PipeClient {
   // Reads until the connection breaks or a stop is requested; true when any byte arrived.
   bool ReadLoop();
   void QueueMessage(std::string message);
+  // Under queueMutex, after a dequeue or Stop changed inbound or dropWarned.
+  void NoteDequeueWork() { dequeueHasWork = !inbound.empty() || dropWarned; }
   // Waits for a transfer that did not finish at once; false when it failed.
   bool FinishTransfer(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD& bytes);
-  // Under ioMutex: takes the handle out of pipe and closes it.
+  // Under ioMutex: takes the handle out of pipe and closes it, and the connection's send event.
   void ClosePipe();
   // Stop releases stateMutex while it joins the client thread; a Start or Stop arriving then waits
   // until that Stop has finished.
@@ -64,6 +66,11 @@ class PipeClient {
   std::mutex queueMutex;
   std::deque<std::string> inbound;
   bool dropWarned = false;
+  // Set after a message was queued, and set again under queueMutex whenever a dequeue changed inbound
+  // or dropWarned: clear only while inbound is empty and dropWarned clear. Without it a dequeue has
+  // nothing to do, and a host polling an empty queue leaves the lock to the client thread.
+  std::atomic<bool> dequeueHasWork{false};
+  HANDLE sendEvent = nullptr;  // under ioMutex: the overlapped event of this connection's writes
   std::condition_variable stopFinished;  // with stateMutex: a Stop cleared running
 };
 

@@ -69,7 +69,7 @@ std::shared_ptr<DiskFile> DiskFile::Open(const std::string& path, DWORD desiredA
 
 DiskFile::~DiskFile() { close(fd); }
 
-DWORD DiskFile::StartWrite(const void* buffer, DWORD length, OVERLAPPED& record) {
+DWORD DiskFile::StartWrite(const void* buffer, DWORD length, IoRequest request) {
   std::lock_guard lock(mutex);
   const char* data = static_cast<const char*>(buffer);
   DWORD done = 0;
@@ -83,7 +83,7 @@ DWORD DiskFile::StartWrite(const void* buffer, DWORD length, OVERLAPPED& record)
     }
     done += static_cast<DWORD>(n);
   }
-  StoreOutcome(record, error, done);
+  StoreOutcome(*request.record, error, done);
   return error;
 }
 

@@ -20,7 +20,7 @@ class DiskFile final : public IoObject {
 
   // Nothing here needs positioned transfers through a caller's record.
   bool AcceptsOverlappedRecord() const override { return false; }
-  DWORD StartWrite(const void* buffer, DWORD length, OVERLAPPED& record) override;
+  DWORD StartWrite(const void* buffer, DWORD length, IoRequest request) override;
   DWORD MovePointer(LONGLONG distance, DWORD moveMethod, ULONGLONG& position) override;
   DWORD TruncateAtPointer() override;
   DWORD FlushBuffers() override;

@@ -7,7 +7,6 @@
 #include "pipe_connection.h"
 #include "pipe_path.h"
 #include "wide_path.h"
-#include "winapi/sync.h"
 
 namespace winapi_impl {
 namespace {
@@ -48,11 +47,13 @@ BOOL Transfer(IoObject& object, LPDWORD bytesTransferred, LPOVERLAPPED overlappe
   }
   OVERLAPPED own{};
   OVERLAPPED& record = overlapped != nullptr ? *overlapped : own;
-  if (record.hEvent != nullptr) ResetEvent(record.hEvent);
+  IoRequest request{&record,
+                    record.hEvent != nullptr ? LookupHandleAs<Event>(record.hEvent) : nullptr};
+  if (request.event) request.event->Reset();
   MarkPending(record);
   if (bytesTransferred != nullptr) *bytesTransferred = 0;
 
-  const DWORD error = start(record);
+  const DWORD error = start(std::move(request));
   if (error == ERROR_IO_PENDING) {
     if (overlapped != nullptr && object.IsOverlapped()) return Fail(ERROR_IO_PENDING, FALSE);
     object.AwaitCompletion(record);
@@ -89,8 +90,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
               LPOVERLAPPED overlapped) {
   auto object = LookupHandleAs<IoObject>(file);
   if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
-  return Transfer(*object, bytesRead, overlapped, [&](OVERLAPPED& record) {
-    return object->StartRead(buffer, bytesToRead, record);
+  return Transfer(*object, bytesRead, overlapped, [&](IoRequest request) {
+    return object->StartRead(buffer, bytesToRead, std::move(request));
   });
 }
 
@@ -98,8 +99,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
                LPOVERLAPPED overlapped) {
   auto object = LookupHandleAs<IoObject>(file);
   if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
-  return Transfer(*object, bytesWritten, overlapped, [&](OVERLAPPED& record) {
-    return object->StartWrite(buffer, bytesToWrite, record);
+  return Transfer(*object, bytesWritten, overlapped, [&](IoRequest request) {
+    return object->StartWrite(buffer, bytesToWrite, std::move(request));
   });
 }
 

@@ -1,13 +1,12 @@
 #include "io_object.h"
 
 #include "overlapped_status.h"
-#include "winapi/sync.h"
 
 namespace winapi_impl {
 
-DWORD IoObject::StartRead(void*, DWORD, OVERLAPPED&) { return ERROR_INVALID_FUNCTION; }
+DWORD IoObject::StartRead(void*, DWORD, IoRequest) { return ERROR_INVALID_FUNCTION; }
 
-DWORD IoObject::StartWrite(const void*, DWORD, OVERLAPPED&) { return ERROR_INVALID_FUNCTION; }
+DWORD IoObject::StartWrite(const void*, DWORD, IoRequest) { return ERROR_INVALID_FUNCTION; }
 
 bool IoObject::CancelPending(const OVERLAPPED*) { return false; }
 
@@ -17,17 +16,10 @@ DWORD IoObject::TruncateAtPointer() { return ERROR_INVALID_FUNCTION; }
 
 DWORD IoObject::FlushBuffers() { return ERROR_INVALID_FUNCTION; }
 
-void IoObject::AwaitCompletion(const OVERLAPPED& record) {
-  std::unique_lock lock(mutex);
-  completed.wait(lock, [&record] { return !IsPending(record); });
-}
-
-void IoObject::Complete(OVERLAPPED& record, DWORD error, DWORD bytes) {
-  // Once the outcome is stored the owner may release the record, so read the event first.
-  HANDLE event = record.hEvent;
-  StoreOutcome(record, error, bytes);
-  if (event != nullptr) SetEvent(event);
-  completed.notify_all();
+void IoObject::Complete(const IoRequest& request, DWORD error, DWORD bytes) {
+  // Once the outcome is stored the owner may release the record; the event is held by the request.
+  StoreOutcome(*request.record, error, bytes);
+  if (request.event) request.event->Set();
 }
 
 }  // namespace winapi_impl

@@ -3,13 +3,21 @@
 // ERROR_INVALID_FUNCTION, as Windows answers an operation a device does not have.
 #pragma once
 
-#include <condition_variable>
+#include <memory>
 #include <mutex>
 
+#include "event.h"
 #include "kernel_object.h"
 #include "winapi/io.h"
 
 namespace winapi_impl {
+
+// A transfer's record and the event it names, looked up once as the transfer starts. As on Windows,
+// the transfer holds the event from then on: closing its handle meanwhile does not lose the signal.
+struct IoRequest {
+  OVERLAPPED* record;
+  std::shared_ptr<Event> event;
+};
 
 class IoObject : public KernelObject {
  public:
@@ -24,8 +32,8 @@ class IoObject : public KernelObject {
   // A transfer returns ERROR_SUCCESS when it finished at once, ERROR_IO_PENDING when it finishes
   // later through Complete, or the error it failed with; except while pending, the record holds the
   // outcome. The record arrives marked pending.
-  virtual DWORD StartRead(void* buffer, DWORD length, OVERLAPPED& record);
-  virtual DWORD StartWrite(const void* buffer, DWORD length, OVERLAPPED& record);
+  virtual DWORD StartRead(void* buffer, DWORD length, IoRequest request);
+  virtual DWORD StartWrite(const void* buffer, DWORD length, IoRequest request);
   // Ends the pending transfers (every one when which is null) with ERROR_OPERATION_ABORTED;
   // false when none matched.
   virtual bool CancelPending(const OVERLAPPED* which);
@@ -34,17 +42,17 @@ class IoObject : public KernelObject {
   virtual DWORD TruncateAtPointer();
   virtual DWORD FlushBuffers();
 
-  // Blocks until the record no longer shows a pending transfer.
-  void AwaitCompletion(const OVERLAPPED& record);
+  // Blocks until the record no longer shows a pending transfer. Objects that leave transfers
+  // pending override it; the others finish every transfer before StartRead or StartWrite returns.
+  virtual void AwaitCompletion(const OVERLAPPED&) {}
 
  protected:
-  // Records the outcome, signals the record's event and wakes AwaitCompletion. Called with mutex held.
-  void Complete(OVERLAPPED& record, DWORD error, DWORD bytes);
+  // Records the outcome and signals the request's event.
+  static void Complete(const IoRequest& request, DWORD error, DWORD bytes);
 
   std::mutex mutex;
 
  private:
-  std::condition_variable completed;
   const bool overlapped;
 };
 

@@ -3,13 +3,15 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "adaptive_mutex.h"
+
 namespace winapi_impl {
 namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
 struct HandleTable {
-  std::mutex mutex;
+  AdaptiveMutex mutex;
   std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
   uintptr_t next = 0x100;  // Windows hands out multiples of four; so do we, never 0 or -1
 };

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "adaptive_mutex.h"
 #include "desktop.h"
 #include "winapi/process.h"
 #include "winapi/sim/window_management.h"
@@ -18,7 +19,7 @@ constexpr DWORD kErrorNotEnoughQuota = 1816;  // ERROR_NOT_ENOUGH_QUOTA
 
 // Never destroyed: threads may still end while the process exits.
 struct QueueTable {
-  std::mutex mutex;
+  AdaptiveMutex mutex;
   std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
 };
 

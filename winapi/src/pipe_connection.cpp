@@ -1,14 +1,19 @@
 #include "pipe_connection.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
+#include "overlapped_status.h"
 #include "posix_error.h"
 #include "winapi/pipes.h"
 
@@ -26,6 +31,8 @@ DWORD ConnectError(int error) {
       return ErrorFromErrno(error);
   }
 }
+
+constexpr std::chrono::microseconds kLookBeforeSleeping{50};
 
 }  // namespace
 
@@ -50,27 +57,45 @@ std::shared_ptr<PipeConnection> PipeConnection::Connect(const std::string& socke
     close(fd);
     return nullptr;
   }
-  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) {
+  // The completion thread's wake, each lane's driver wake, the writers' watch, the epoll set.
+  int helpers[5];
+  int made = 0;
+  for (; made < 5; ++made) {
+    helpers[made] = made < 3    ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)
+                    : made == 3 ? fcntl(fd, F_DUPFD_CLOEXEC, 0)
+                                : epoll_create1(EPOLL_CLOEXEC);
+    if (helpers[made] < 0) break;
+  }
+  epoll_event wake{EPOLLIN, {.ptr = nullptr}};
+  if (made < 5 || epoll_ctl(helpers[4], EPOLL_CTL_ADD, helpers[0], &wake) != 0) {
     error = ErrorFromErrno(errno);
     close(fd);
+    for (int i = 0; i < made; ++i) close(helpers[i]);
     return nullptr;
   }
   try {
-    auto connection = std::make_shared<PipeConnection>(fd, wake, desiredAccess, overlapped);
+    auto connection = std::make_shared<PipeConnection>(
+        fd, Helpers{helpers[4], helpers[0], helpers[1], helpers[2], helpers[3]}, desiredAccess,
+        overlapped);
     error = ERROR_SUCCESS;
     return connection;
   } catch (const std::exception&) {
     // No memory or no thread for the completions: the open fails as Windows fails it.
     error = ERROR_NO_SYSTEM_RESOURCES;
     close(fd);
-    close(wake);
+    for (int helper : helpers) close(helper);
     return nullptr;
   }
 }
 
-PipeConnection::PipeConnection(int socket, int wakeEvent, DWORD desiredAccess, bool overlapped)
-    : IoObject(overlapped), socket(socket), wakeEvent(wakeEvent), access(desiredAccess) {
+PipeConnection::PipeConnection(int socket, Helpers helpers, DWORD desiredAccess, bool overlapped)
+    : IoObject(overlapped),
+      socket(socket),
+      poller(helpers.poller),
+      wakeEvent(helpers.wake),
+      access(desiredAccess),
+      reads(&PipeConnection::Receive, EPOLLIN, helpers.readerWake, socket),
+      writes(&PipeConnection::Send, EPOLLOUT, helpers.writerWake, helpers.writerWatch) {
   completions = std::thread([this] { RunCompletions(); });
 }
 
@@ -78,54 +103,117 @@ PipeConnection::~PipeConnection() { Shut(); }
 
 void PipeConnection::OnClose() { Shut(); }
 
-DWORD PipeConnection::StartRead(void* buffer, DWORD length, OVERLAPPED& record) {
+DWORD PipeConnection::StartRead(void* buffer, DWORD length, IoRequest request) {
   if ((access & GENERIC_READ) == 0) return ERROR_ACCESS_DENIED;
-  return Begin(reads, {&record, static_cast<char*>(buffer), length, 0}, &PipeConnection::Receive);
+  return Begin(reads, {std::move(request), static_cast<char*>(buffer), length, 0});
 }
 
-DWORD PipeConnection::StartWrite(const void* buffer, DWORD length, OVERLAPPED& record) {
+DWORD PipeConnection::StartWrite(const void* buffer, DWORD length, IoRequest request) {
   if ((access & GENERIC_WRITE) == 0) return ERROR_ACCESS_DENIED;
-  return Begin(writes, {&record, const_cast<char*>(static_cast<const char*>(buffer)), length, 0},
-               &PipeConnection::Send);
+  return Begin(
+      writes, {std::move(request), const_cast<char*>(static_cast<const char*>(buffer)), length, 0});
 }
 
-DWORD PipeConnection::Begin(std::deque<Transfer>& queue, Transfer transfer, Step step) {
-  std::lock_guard lock(mutex);
+DWORD PipeConnection::Begin(Lane& lane, Transfer transfer) {
+  std::lock_guard lock(lane.mutex);
   if (closed) return ERROR_INVALID_HANDLE;
-  // A transfer waits behind the earlier ones of its direction, so bytes keep the order of the calls.
-  if (queue.empty()) {
+  // A transfer waits behind the earlier ones of its lane, so bytes keep the order of the calls.
+  if (lane.transfers.empty()) {
     DWORD error = ERROR_SUCCESS;
-    if ((this->*step)(transfer, error) == Progress::Finished) {
-      Complete(*transfer.record, error, transfer.done);
+    if ((this->*lane.step)(transfer, error) == Progress::Finished) {
+      Complete(transfer.request, error, transfer.done);
       return error;
     }
   }
-  queue.push_back(transfer);
-  Wake();
+  lane.transfers.push_back(std::move(transfer));
+  UpdateWatch(lane);
   return ERROR_IO_PENDING;
 }
 
 bool PipeConnection::CancelPending(const OVERLAPPED* which) {
-  std::lock_guard lock(mutex);
-  const bool cancelled = AbortTransfers(which);
-  if (cancelled) Wake();
+  bool cancelled = false;
+  for (Lane* lane : {&reads, &writes}) {
+    std::lock_guard lock(lane->mutex);
+    if (!AbortTransfers(*lane, which)) continue;
+    cancelled = true;
+    UpdateWatch(*lane);
+  }
   return cancelled;
 }
 
-bool PipeConnection::AbortTransfers(const OVERLAPPED* which) {
+bool PipeConnection::AbortTransfers(Lane& lane, const OVERLAPPED* which) {
   bool aborted = false;
-  for (std::deque<Transfer>* queue : {&reads, &writes}) {
-    for (auto it = queue->begin(); it != queue->end();) {
-      if (which != nullptr && it->record != which) {
-        ++it;
-        continue;
-      }
-      Complete(*it->record, ERROR_OPERATION_ABORTED, it->done);
-      it = queue->erase(it);
-      aborted = true;
+  for (auto it = lane.transfers.begin(); it != lane.transfers.end();) {
+    if (which != nullptr && it->request.record != which) {
+      ++it;
+      continue;
     }
+    Complete(it->request, ERROR_OPERATION_ABORTED, it->done);
+    it = lane.transfers.erase(it);
+    aborted = true;
+  }
+  if (aborted) {
+    lane.completed.notify_all();
+    if (lane.driven) eventfd_write(lane.driverWake, 1);
   }
   return aborted;
+}
+
+void PipeConnection::AwaitCompletion(const OVERLAPPED& record) {
+  for (Lane* lane : {&reads, &writes}) {
+    std::unique_lock lock(lane->mutex);
+    bool mayDrive = true;
+    while (IsPending(record)) {
+      const bool queued =
+          std::any_of(lane->transfers.begin(), lane->transfers.end(),
+                      [&record](const Transfer& t) { return t.request.record == &record; });
+      // A record leaves its lane only once it is complete: one in neither lane is not pending here.
+      if (!queued) break;
+      // Another thread already drives the lane, or polling failed here: wait for whoever moves it.
+      if (lane->driven || !mayDrive) {
+        lane->completed.wait(lock);
+        continue;
+      }
+      mayDrive = Drive(*lane, record, lock);
+    }
+  }
+}
+
+bool PipeConnection::Drive(Lane& lane, const OVERLAPPED& record,
+                           std::unique_lock<std::mutex>& lock) {
+  lane.driven = true;
+  UpdateWatch(lane);
+  bool polled = true;
+  const short readiness = lane.readiness == EPOLLIN ? POLLIN : POLLOUT;
+  // The peer's answer often comes within microseconds, and waking a thread that went to sleep costs
+  // more than that: look without sleeping for a moment first.
+  const auto sleepFrom = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+  while (IsPending(record) && !closed) {
+    pollfd fds[2] = {{socket, readiness, 0}, {lane.driverWake, POLLIN, 0}};
+    const bool look = std::chrono::steady_clock::now() < sleepFrom;
+    lock.unlock();
+    const int ready = poll(fds, 2, look ? 0 : -1);
+    lock.lock();
+    if (ready < 0 && errno != EINTR) {
+      polled = false;
+      break;
+    }
+    if (fds[1].revents != 0) {
+      eventfd_t ignored;
+      eventfd_read(lane.driverWake, &ignored);
+    }
+    if (fds[0].revents != 0) {
+      Advance(lane);
+    } else if (look) {
+      // Looking must not keep the peer, or whatever else is ready to run here, off this CPU.
+      std::this_thread::yield();
+    }
+  }
+  lane.driven = false;
+  // The completion thread watches what is left; a waiter for a later transfer may drive instead.
+  if (!closed) UpdateWatch(lane);
+  lane.completed.notify_all();
+  return polled;
 }
 
 PipeConnection::Progress PipeConnection::Receive(Transfer& transfer, DWORD& error) {
@@ -161,54 +249,63 @@ PipeConnection::Progress PipeConnection::Send(Transfer& transfer, DWORD& error) 
   return Progress::Finished;
 }
 
-void PipeConnection::Advance(std::deque<Transfer>& queue, Step step) {
-  while (!queue.empty()) {
+void PipeConnection::Advance(Lane& lane) {
+  bool finished = false;
+  while (!lane.transfers.empty()) {
     DWORD error = ERROR_SUCCESS;
-    if ((this->*step)(queue.front(), error) == Progress::Blocked) return;
-    Complete(*queue.front().record, error, queue.front().done);
-    queue.pop_front();
+    Transfer& front = lane.transfers.front();
+    if ((this->*lane.step)(front, error) == Progress::Blocked) break;
+    Complete(front.request, error, front.done);
+    lane.transfers.pop_front();
+    finished = true;
   }
+  if (finished) lane.completed.notify_all();
+}
+
+void PipeConnection::UpdateWatch(Lane& lane) {
+  const uint32_t wanted = !lane.transfers.empty() && !lane.driven ? lane.readiness : 0;
+  if (wanted == lane.watching) return;
+  // In the set only while watched: a closed peer would otherwise wake the thread for ever, and each
+  // entry costs the peer's every read a call. Adding or changing it reports a socket that is ready
+  // already; a lane is moved on until it blocks.
+  epoll_event interest{wanted, {.ptr = &lane}};
+  const int operation = lane.watching == 0 ? EPOLL_CTL_ADD
+                        : wanted == 0      ? EPOLL_CTL_DEL
+                                           : EPOLL_CTL_MOD;
+  if (epoll_ctl(poller, operation, lane.watched, &interest) == 0) lane.watching = wanted;
 }
 
 void PipeConnection::RunCompletions() {
   for (;;) {
-    short interest = 0;
-    {
-      std::lock_guard lock(mutex);
-      if (closed) return;
-      if (!reads.empty()) interest |= POLLIN;
-      if (!writes.empty()) interest |= POLLOUT;
-    }
-    // With nothing pending the socket is left out: a closed peer would otherwise wake us for ever.
-    pollfd fds[2] = {{interest != 0 ? socket : -1, interest, 0}, {wakeEvent, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents != 0) {
-      eventfd_t ignored;
-      eventfd_read(wakeEvent, &ignored);
-    }
-    std::lock_guard lock(mutex);
+    epoll_event events[3];
+    const int ready = epoll_wait(poller, events, 3, -1);
+    if (ready < 0 && errno != EINTR) return;
     if (closed) return;
-    if (fds[0].revents != 0) {
-      Advance(reads, &PipeConnection::Receive);
-      Advance(writes, &PipeConnection::Send);
+    for (int i = 0; i < ready; ++i) {
+      if (events[i].data.ptr == nullptr) continue;
+      Lane& lane = *static_cast<Lane*>(events[i].data.ptr);
+      std::lock_guard lock(lane.mutex);
+      if (lane.driven) continue;
+      Advance(lane);
+      UpdateWatch(lane);
     }
   }
 }
 
-void PipeConnection::Wake() { eventfd_write(wakeEvent, 1); }
-
 void PipeConnection::Shut() {
-  {
-    std::lock_guard lock(mutex);
-    if (closed) return;
-    closed = true;
+  if (closed.exchange(true)) return;
+  for (Lane* lane : {&reads, &writes}) {
+    std::unique_lock lock(lane->mutex);
     // Closing the handle ends the transfers still pending on it.
-    AbortTransfers(nullptr);
+    AbortTransfers(*lane, nullptr);
+    // A driver may still be polling the socket: it must be gone before the socket is closed.
+    lane->completed.wait(lock, [lane] { return !lane->driven; });
   }
-  Wake();
+  eventfd_write(wakeEvent, 1);
   completions.join();
-  close(socket);
-  close(wakeEvent);
+  for (int fd : {socket, writes.watched, poller, wakeEvent, reads.driverWake, writes.driverWake}) {
+    close(fd);
+  }
 }
 
 }  // namespace winapi_impl
