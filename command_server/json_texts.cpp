@@ -1,6 +1,9 @@
 #include "json_texts.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "protocol_text.h"
 
 namespace cordane {
 namespace {
@@ -129,11 +132,25 @@ std::string DumpCompact(const json& value) {
 
 }  // namespace
 
-std::string ExtractRequestId(std::string_view text) {
-  std::optional<CommandFieldsReader> fields = ReadCommandFields(text);
-  if (!fields || !fields->isObject || !fields->requestId) return {};
-  return std::move(*fields->requestId);
+CommandReading ReadCommand(std::string_view payload) {
+  const std::string_view trimmed = TrimWhiteSpace(payload);
+  std::optional<CommandFieldsReader> fields = ReadCommandFields(trimmed);
+  if (!fields || !fields->isObject) return {};
+  CommandReading reading;
+  reading.projectRootQuery = fields->type == "manage_editor" && fields->paramsIsObject &&
+                             fields->action == "get_project_root";
+  // The payload itself reads alike unless the trim took off a vertical tab or a form feed, which are
+  // no white space to JSON.
+  const auto isJsonSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const std::string_view head = payload.substr(0, static_cast<size_t>(trimmed.data() - payload.data()));
+  const std::string_view tail = payload.substr(head.size() + trimmed.size());
+  if (fields->requestId && std::ranges::all_of(head, isJsonSpace) &&
+      std::ranges::all_of(tail, isJsonSpace))
+    reading.requestId = std::move(*fields->requestId);
+  return reading;
 }
+
+std::string ExtractRequestId(std::string_view text) { return ReadCommand(text).requestId; }
 
 std::string InjectRequestId(std::string text, const std::string& requestId) {
   if (requestId.empty()) return text;
@@ -147,12 +164,6 @@ std::string InjectRequestId(std::string text, const std::string& requestId) {
   } catch (const TooDeepToRewrite&) {
     return text;
   }
-}
-
-bool IsProjectRootQuery(std::string_view text) {
-  const std::optional<CommandFieldsReader> fields = ReadCommandFields(text);
-  return fields && fields->isObject && fields->type == "manage_editor" && fields->paramsIsObject &&
-         fields->action == "get_project_root";
 }
 
 std::optional<std::string> BuildProjectRootReply(const std::string& projectRoot) {
