@@ -142,7 +142,8 @@ CommandReading ReadCommand(std::string_view payload) {
   // The payload itself reads alike unless the trim took off a vertical tab or a form feed, which are
   // no white space to JSON.
   const auto isJsonSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  const std::string_view head = payload.substr(0, static_cast<size_t>(trimmed.data() - payload.data()));
+  const std::string_view head =
+      payload.substr(0, static_cast<size_t>(trimmed.data() - payload.data()));
   const std::string_view tail = payload.substr(head.size() + trimmed.size());
   if (fields->requestId && std::ranges::all_of(head, isJsonSpace) &&
       std::ranges::all_of(tail, isJsonSpace))
