@@ -24,8 +24,7 @@ bool FrameReader::Fill(size_t count) {
 bool FrameReader::Next(uint64_t limit, std::string_view* payload) {
   large.reset();
   if (!Fill(kFrameHeaderBytes)) return false;
-  const uint64_t length =
-      DecodeFrameLength(reinterpret_cast<const unsigned char*>(buffer + start));
+  const uint64_t length = DecodeFrameLength(reinterpret_cast<const unsigned char*>(buffer + start));
   if (length == 0 || length > limit) return false;
   start += kFrameHeaderBytes;
   if (length <= kBufferBytes - kFrameHeaderBytes) {
