@@ -10,6 +10,8 @@
 namespace cordane {
 
 inline constexpr size_t kFrameHeaderBytes = 8;
+// Frames up to this size, header included, are copied together and sent with one call.
+inline constexpr size_t kSingleSendFrameBytes = 4096;
 
 bool SendAll(SOCKET socket, const char* bytes, size_t count);
 bool RecvAll(SOCKET socket, char* buffer, size_t count);
