@@ -26,9 +26,10 @@ class FrameReader {
   // Until at least count bytes are buffered, moving them to the front first when they would not fit.
   bool Fill(size_t count);
 
-  static constexpr size_t kBufferBytes = 4096;
+  // Small, as each of thousands of idle clients keeps one: enough for the usual command.
+  static constexpr size_t kBufferBytes = 1024;
   SOCKET socket;
-  char buffer[kBufferBytes];
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
   size_t start = 0;  // the bytes buffered and not yet handed out are [start, end)
   size_t end = 0;
   std::unique_ptr<char[]> large;  // the payload of the last frame that did not fit the buffer

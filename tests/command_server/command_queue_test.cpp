@@ -57,10 +57,11 @@ TEST_F(CordaneTest, ResponsesUpToTheLimitAreRoutedEvenForCommandsStillQueued) {
   EXPECT_EQ(next->json, "second");
 }
 
-// Small frames leave the server in one piece, larger ones as header and payload: both arrive whole.
+// Frames up to 1 KiB leave the server in one piece, larger ones as header and payload: all arrive
+// whole.
 TEST_F(CordaneTest, ResponsesOfEverySizeArriveWhole) {
   auto client = Greeted(Start("", nullptr, 1 << 20));
-  for (size_t size : {size_t{1}, size_t{4096 - 8}, size_t{4096 - 7}, size_t{100000}}) {
+  for (size_t size : {size_t{1}, size_t{1024 - 8}, size_t{1024 - 7}, size_t{100000}}) {
     client->SendFrame("command");
     auto command = api.DequeueCommand();
     ASSERT_TRUE(command.has_value());

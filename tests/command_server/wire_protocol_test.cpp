@@ -96,11 +96,11 @@ std::string Framed(const std::string& payload) {
   return frame + payload;
 }
 
-// Sizes on both sides of what the server takes in with one receive, sent in one write.
+// Sizes on both sides of what the server takes in with one receive (1 KiB), sent in one write.
 TEST_F(CordaneTest, FramesArrivingTogetherAreEachServedInOrder) {
   auto client = Greeted(Start("", nullptr, 1 << 20));
-  const std::string fillsOneReceive(4096 - 8, 'a');
-  const std::string spillsOver(5000, 'b');
+  const std::string fillsOneReceive(1024 - 8, 'a');
+  const std::string spillsOver(3000, 'b');
   client->SendRaw(Framed("ping") + Framed(spillsOver) + Framed("ping") + Framed(fillsOneReceive) +
                   Framed("c"));
   EXPECT_EQ(client->ReadFrame(), kPong);
