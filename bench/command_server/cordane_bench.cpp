@@ -1,7 +1,8 @@
 // The command server against a raw framed TCP echo on loopback, measured in the same run:
 // the ping round trip, one command through the host's dequeue, begin and answer, and 50 clients at once.
-// Each runs five times by default, in turns with the others, and the ratios of the medians close the
-// report: the load of a shared machine shifts during a run, and taking turns spreads it over both sides.
+// Each runs 15 short times by default, in turns with the others, and the ratios of the medians close
+// the report: the load of a shared machine shifts during a run, and short turns spread it over both
+// sides.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -149,9 +150,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   // Defaults first, so that the same flags given on the command line override them.
   std::vector<char*> args{argv[0]};
-  std::string repetitions = "--benchmark_repetitions=5";
+  std::string repetitions = "--benchmark_repetitions=15";
+  std::string turn = "--benchmark_min_time=0.2";
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   args.push_back(repetitions.data());
+  args.push_back(turn.data());
   args.push_back(interleaving.data());
   args.insert(args.end(), argv + 1, argv + argc);
   int count = static_cast<int>(args.size());
