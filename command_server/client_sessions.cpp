@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "command_server.h"
+#include "frame_reader.h"
 #include "json_texts.h"
 #include "log.h"
 #include "protocol_text.h"
@@ -117,16 +118,12 @@ std::string CommandServer::ProjectRoot() {
 }
 
 void CommandServer::ServeFrames(const std::shared_ptr<ClientSession>& session) {
+  FrameReader frames(session->socket);
   while (running.load() && session->alive.load()) {
     const uint64_t limit = static_cast<uint64_t>(static_cast<int64_t>(maxMessageBytes.load()));
-    unsigned char header[kFrameHeaderBytes];
-    if (!RecvAll(session->socket, reinterpret_cast<char*>(header), sizeof header)) return;
-    const uint64_t length = DecodeFrameLength(header);
-    if (length == 0 || length > limit) return;
-    // Sized to the announced length at once, but left unfilled: pages are taken as bytes arrive.
-    auto payload = std::make_unique_for_overwrite<char[]>(length);
-    if (!RecvAll(session->socket, payload.get(), length)) return;
-    if (!HandlePayload(session, std::string_view(payload.get(), length))) return;
+    std::string_view payload;
+    if (!frames.Next(limit, &payload)) return;
+    if (!HandlePayload(session, payload)) return;
   }
 }
 
@@ -146,14 +143,14 @@ bool CommandServer::HandlePayload(const std::shared_ptr<ClientSession>& session,
     return true;
   }
 
-  std::string requestId = ExtractRequestId(payload);
+  CommandReading command = ReadCommand(payload);
   std::string reply;
-  if (TryHandleLocally(trimmed, &reply)) {
-    reply = InjectRequestId(std::move(reply), requestId);
+  if (command.projectRootQuery && TryHandleLocally(&reply)) {
+    reply = InjectRequestId(std::move(reply), command.requestId);
     std::lock_guard lock(session->sendMutex);
     return SendFrame(session->socket, reply, maxMessageBytes.load());
   }
-  return QueueCommand(session, std::string(payload), std::move(requestId));
+  return QueueCommand(session, std::string(payload), std::move(command.requestId));
 }
 
 void CommandServer::DeclarePlatform(ClientSession& session, std::string_view value) {
@@ -180,8 +177,7 @@ void CommandServer::DeclareVersion(const std::shared_ptr<ClientSession>& session
   }
 }
 
-bool CommandServer::TryHandleLocally(std::string_view trimmed, std::string* reply) {
-  if (!IsProjectRootQuery(trimmed)) return false;
+bool CommandServer::TryHandleLocally(std::string* reply) {
   const std::string root = ProjectRoot();
   if (root.empty()) return false;
   std::optional<std::string> text = BuildProjectRootReply(root);

@@ -50,12 +50,15 @@ bool CommandServer::QueueCommand(const std::shared_ptr<ClientSession>& session, 
   if (!FitsBacklog(queuedCommandBytes, payload.size(), kMaxQueuedCommandBytes)) return false;
   queuedCommandBytes += payload.size();
   commandQueue.push_back(QueuedCommand{commandId, std::move(payload), session->id});
+  NoteQueueChange();
   return true;
 }
 
 bool CommandServer::TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t capacity,
                                       int32_t* length) {
   if (commandId == nullptr || buffer == nullptr || length == nullptr || capacity <= 0) return false;
+  // The host polls: while nothing waits, a poll takes no lock that the readers queueing need.
+  if (!commandsWaiting.load(std::memory_order_relaxed)) return false;
   std::lock_guard lock(queueMutex);
   if (paused.load() || commandQueue.empty()) return false;
   const QueuedCommand& first = commandQueue.front();
@@ -69,6 +72,7 @@ bool CommandServer::TryDequeueCommand(uint64_t* commandId, char* buffer, int32_t
   *length = size;
   dequeuedCommands.push_back(std::move(commandQueue.front()));
   commandQueue.pop_front();
+  NoteQueueChange();
   return true;
 }
 
@@ -96,12 +100,18 @@ void CommandServer::RemoveQueuedCommand(uint64_t commandId) {
   std::lock_guard lock(queueMutex);
   EraseFirst(commandQueue, commandId, queuedCommandBytes);
   EraseFirst(dequeuedCommands, commandId, queuedCommandBytes);
+  NoteQueueChange();
+}
+
+void CommandServer::NoteQueueChange() {
+  commandsWaiting.store(!commandQueue.empty(), std::memory_order_relaxed);
 }
 
 void CommandServer::DropQueuedForClient(uint64_t sessionId) {
   std::lock_guard lock(queueMutex);
   EraseOfSession(commandQueue, sessionId, queuedCommandBytes);
   EraseOfSession(dequeuedCommands, sessionId, queuedCommandBytes);
+  NoteQueueChange();
 }
 
 void CommandServer::DropPendingForClient(uint64_t sessionId) {
@@ -113,8 +123,8 @@ void CommandServer::DropPendingForClient(uint64_t sessionId) {
 }
 
 void CommandServer::RunResponseDispatcher() {
+  std::deque<QueuedResponse> taken;
   for (;;) {
-    QueuedResponse response;
     {
       std::unique_lock lock(responseMutex);
       // Stop is seen within one wait even without a wake; responses still waiting are handled first.
@@ -123,10 +133,11 @@ void CommandServer::RunResponseDispatcher() {
         responseCv.wait_for(lock, kDispatcherWait,
                             [&] { return !responses.empty() || !running.load(); });
       }
-      response = std::move(responses.front());
-      responses.pop_front();
+      // All that wait, in one go: the host answering meanwhile takes the lock once per response.
+      taken.swap(responses);
     }
-    DispatchResponse(std::move(response));
+    for (QueuedResponse& response : taken) DispatchResponse(std::move(response));
+    taken.clear();
   }
 }
 
@@ -185,6 +196,7 @@ void CommandServer::PauseManagedCommandProcessing() {
       commandQueue.push_front(std::move(dequeuedCommands.back()));
       dequeuedCommands.pop_back();
     }
+    NoteQueueChange();
   }
   WriteStatusFile();
 }

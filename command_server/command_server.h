@@ -67,7 +67,8 @@ class CommandServer {
   void RunClientWriter(const std::shared_ptr<ClientSession>& session);
   void CloseClient(ClientSession& session);
   std::vector<std::shared_ptr<ClientSession>> SnapshotClients();
-  bool TryHandleLocally(std::string_view trimmed, std::string* reply);
+  // The answer to the project-root query; false when there is no root to give.
+  bool TryHandleLocally(std::string* reply);
   std::string ProjectRoot();
 
   // Command queue and responses.
@@ -75,6 +76,8 @@ class CommandServer {
   bool QueueCommand(const std::shared_ptr<ClientSession>& session, std::string payload,
                     std::string requestId);
   void RemoveQueuedCommand(uint64_t commandId);
+  // With queueMutex held, after every change of commandQueue.
+  void NoteQueueChange();
   void DropPendingForClient(uint64_t sessionId);
   void DropQueuedForClient(uint64_t sessionId);
   void RunResponseDispatcher();
@@ -108,6 +111,8 @@ class CommandServer {
   std::deque<QueuedCommand> commandQueue;
   std::deque<QueuedCommand> dequeuedCommands;
   size_t queuedCommandBytes = 0;  // of the commands in both queues
+  // Whether commandQueue holds any, written under queueMutex and read without it by the host's polls.
+  std::atomic<bool> commandsWaiting{false};
 
   std::mutex responseMutex;
   std::condition_variable responseCv;

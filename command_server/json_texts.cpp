@@ -1,6 +1,9 @@
 #include "json_texts.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "protocol_text.h"
 
 namespace cordane {
 namespace {
@@ -9,8 +12,8 @@ using nlohmann::json;
 
 // Deeper texts are not read as JSON at all. A command is read as events rather than built into a
 // document, and the nesting is capped as it is read, so reading a frame costs about its size whatever
-// its shape; the rewrite builds a document and recurses in the serializer, and gives up at the same
-// depth on a thread's bounded stack.
+// its shape; the rewrite builds a document and recurses in the serializer, so a text deeper than this
+// is not rewritten, which keeps it within a thread's bounded stack.
 constexpr int kMaxNestingDepth = 512;
 
 // The members of a command that the server looks at, read from its parse events: the top-level
@@ -108,18 +111,30 @@ std::optional<CommandFieldsReader> ReadCommandFields(std::string_view text) {
   return reader;
 }
 
-struct TooDeepToRewrite {};
-
-// Strictly, as ReadCommandFields, giving up as soon as the nesting passes kMaxNestingDepth.
-json ParseStrictForRewrite(const std::string& text) {
-  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
-    // depth counts the containers around the one that opens.
-    const bool opens =
-        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-    if (opens && depth >= kMaxNestingDepth) throw TooDeepToRewrite{};
-    return true;
-  };
-  return json::parse(text.begin(), text.end(), limitDepth, true, false);
+// Whether a JSON text opens more than kMaxNestingDepth containers one inside the other. Exact for
+// valid JSON, where every bracket outside a string is structural; any other text fails its parse.
+bool NestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxNestingDepth) return true;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return false;
 }
 
 // Compact, keys sorted, raw UTF-8, invalid UTF-8 an error.
@@ -129,30 +144,38 @@ std::string DumpCompact(const json& value) {
 
 }  // namespace
 
-std::string ExtractRequestId(std::string_view text) {
-  std::optional<CommandFieldsReader> fields = ReadCommandFields(text);
-  if (!fields || !fields->isObject || !fields->requestId) return {};
-  return std::move(*fields->requestId);
+CommandReading ReadCommand(std::string_view payload) {
+  const std::string_view trimmed = TrimWhiteSpace(payload);
+  std::optional<CommandFieldsReader> fields = ReadCommandFields(trimmed);
+  if (!fields || !fields->isObject) return {};
+  CommandReading reading;
+  reading.projectRootQuery = fields->type == "manage_editor" && fields->paramsIsObject &&
+                             fields->action == "get_project_root";
+  // The payload itself reads alike unless the trim took off a vertical tab or a form feed, which are
+  // no white space to JSON.
+  const auto isJsonSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const std::string_view head =
+      payload.substr(0, static_cast<size_t>(trimmed.data() - payload.data()));
+  const std::string_view tail = payload.substr(head.size() + trimmed.size());
+  if (fields->requestId && std::ranges::all_of(head, isJsonSpace) &&
+      std::ranges::all_of(tail, isJsonSpace))
+    reading.requestId = std::move(*fields->requestId);
+  return reading;
 }
 
+std::string ExtractRequestId(std::string_view text) { return ReadCommand(text).requestId; }
+
 std::string InjectRequestId(std::string text, const std::string& requestId) {
-  if (requestId.empty()) return text;
+  // A text too deep is left as it is before the parse, so the parse needs no depth guard of its own.
+  if (requestId.empty() || NestsTooDeep(text)) return text;
   try {
-    json value = ParseStrictForRewrite(text);
+    json value = json::parse(text.begin(), text.end(), nullptr, true, false);
     if (!value.is_object()) return text;
     value["request_id"] = requestId;
     return DumpCompact(value);
   } catch (const json::exception&) {
     return text;
-  } catch (const TooDeepToRewrite&) {
-    return text;
   }
-}
-
-bool IsProjectRootQuery(std::string_view text) {
-  const std::optional<CommandFieldsReader> fields = ReadCommandFields(text);
-  return fields && fields->isObject && fields->type == "manage_editor" && fields->paramsIsObject &&
-         fields->action == "get_project_root";
 }
 
 std::optional<std::string> BuildProjectRootReply(const std::string& projectRoot) {

@@ -147,6 +147,7 @@ void CommandServer::Stop(const char* reason, bool stopProxy) {
     commandQueue.clear();
     dequeuedCommands.clear();
     queuedCommandBytes = 0;
+    NoteQueueChange();
   }
   {
     std::lock_guard lock(responseMutex);

@@ -34,13 +34,20 @@ bool RecvAll(SOCKET socket, char* buffer, size_t count) {
 bool SendFrame(SOCKET socket, std::string_view payload, int32_t maxBytes) {
   if (payload.empty() || payload.size() > static_cast<uint64_t>(static_cast<int64_t>(maxBytes)))
     return false;
-  char header[kFrameHeaderBytes];
+  // A small frame goes out whole from one buffer: one send instead of two, and a peer waiting for
+  // the header is woken once, with the payload already there.
+  char frame[kSingleSendFrameBytes];
   uint64_t length = payload.size();
   for (int i = kFrameHeaderBytes - 1; i >= 0; --i) {
-    header[i] = static_cast<char>(length & 0xFF);
+    frame[i] = static_cast<char>(length & 0xFF);
     length >>= 8;
   }
-  return SendAll(socket, header, sizeof header) && SendAll(socket, payload.data(), payload.size());
+  if (payload.size() <= sizeof frame - kFrameHeaderBytes) {
+    std::memcpy(frame + kFrameHeaderBytes, payload.data(), payload.size());
+    return SendAll(socket, frame, kFrameHeaderBytes + payload.size());
+  }
+  return SendAll(socket, frame, kFrameHeaderBytes) &&
+         SendAll(socket, payload.data(), payload.size());
 }
 
 uint64_t DecodeFrameLength(const unsigned char header[kFrameHeaderBytes]) {

@@ -10,6 +10,9 @@
 namespace cordane {
 
 inline constexpr size_t kFrameHeaderBytes = 8;
+// Frames up to this size, header included, are copied together and sent with one call; the copy is
+// on the sending thread's stack, which stays small.
+inline constexpr size_t kSingleSendFrameBytes = 1024;
 
 bool SendAll(SOCKET socket, const char* bytes, size_t count);
 bool RecvAll(SOCKET socket, char* buffer, size_t count);

@@ -60,14 +60,13 @@ class FramedSocket {
     }
     return true;
   }
-  // Header and payload in two sends, as the server writes them.
+  // Header and payload in one send, as the server writes a frame of this size.
   void WriteFrame(const std::string& payload) {
-    unsigned char header[8];
+    std::string frame(8, '\0');
     uint64_t length = payload.size();
-    for (int i = 7; i >= 0; --i, length >>= 8)
-      header[i] = static_cast<unsigned char>(length & 0xFF);
-    send(fd, header, sizeof header, MSG_NOSIGNAL);
-    send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
+    for (int i = 7; i >= 0; --i, length >>= 8) frame[i] = static_cast<char>(length & 0xFF);
+    frame += payload;
+    send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
   }
   bool ReadFrame(std::string* payload) {
     unsigned char header[8];

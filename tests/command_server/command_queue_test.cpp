@@ -57,6 +57,20 @@ TEST_F(CordaneTest, ResponsesUpToTheLimitAreRoutedEvenForCommandsStillQueued) {
   EXPECT_EQ(next->json, "second");
 }
 
+// Frames up to 1 KiB leave the server in one piece, larger ones as header and payload: all arrive
+// whole.
+TEST_F(CordaneTest, ResponsesOfEverySizeArriveWhole) {
+  auto client = Greeted(Start("", nullptr, 1 << 20));
+  for (size_t size : {size_t{1}, size_t{1024 - 8}, size_t{1024 - 7}, size_t{100000}}) {
+    client->SendFrame("command");
+    auto command = api.DequeueCommand();
+    ASSERT_TRUE(command.has_value());
+    const std::string response(size, 'r');
+    EXPECT_EQ(api.CDT_EnqueueResponse(command->id, response.data(), static_cast<int32_t>(size)), 1);
+    EXPECT_EQ(client->ReadFrame(), response) << size << " bytes";
+  }
+}
+
 TEST_F(CordaneTest, ResponsesReachTheirClientsAmongMany) {
   int port = Start();
   HostThread host(api, [](const std::string& command) { return "re:" + command; });

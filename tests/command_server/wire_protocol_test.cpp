@@ -89,6 +89,29 @@ TEST_F(CordaneTest, HeaderArrivingAByteAtATimeIsOneFrame) {
   EXPECT_EQ(client->ReadFrame(), kPong);
 }
 
+std::string Framed(const std::string& payload) {
+  std::string frame(8, '\0');
+  for (int i = 7, n = static_cast<int>(payload.size()); i >= 0; --i, n >>= 8)
+    frame[i] = static_cast<char>(n & 0xFF);
+  return frame + payload;
+}
+
+// Sizes on both sides of what the server takes in with one receive (1 KiB), sent in one write.
+TEST_F(CordaneTest, FramesArrivingTogetherAreEachServedInOrder) {
+  auto client = Greeted(Start("", nullptr, 1 << 20));
+  const std::string fillsOneReceive(1024 - 8, 'a');
+  const std::string spillsOver(3000, 'b');
+  client->SendRaw(Framed("ping") + Framed(spillsOver) + Framed("ping") + Framed(fillsOneReceive) +
+                  Framed("c"));
+  EXPECT_EQ(client->ReadFrame(), kPong);
+  EXPECT_EQ(client->ReadFrame(), kPong);
+  for (const std::string& expected : {spillsOver, fillsOneReceive, std::string("c")}) {
+    auto command = api.DequeueCommand();
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->json, expected);
+  }
+}
+
 struct PingCase {
   const char* name;
   const char* payload;
@@ -186,6 +209,36 @@ TEST_F(CordaneTest, ProjectRootQueryIsAnsweredLocallyWithItsRequestId) {
   EXPECT_EQ(client->ReadFrame(), std::string(kRootReply) + R"("request_id":"r1","success":true})");
   EXPECT_EQ(api.DequeueCommand(100ms), std::nullopt);
 }
+
+// The query is recognised in the trimmed text, its request id read from the payload as sent: a
+// vertical tab or a form feed around it is trimmed but makes the payload no JSON.
+struct WrappedQueryCase {
+  const char* name;
+  const char* wrapper;
+  bool requestIdEchoed;
+};
+
+class WrappedQueries : public CordaneTest,
+                       public ::testing::WithParamInterface<WrappedQueryCase> {};
+
+TEST_P(WrappedQueries, AreAnsweredLocallyWithTheRequestIdOfThePayload) {
+  auto client = Greeted(Start("C:\\Projects\\Game\\Assets"));
+  const std::string wrapper = GetParam().wrapper;
+  client->SendFrame(
+      wrapper +
+      R"({"request_id":"r1","type":"manage_editor","params":{"action":"get_project_root"}})" +
+      wrapper);
+  EXPECT_EQ(
+      client->ReadFrame(),
+      std::string(kRootReply) + (GetParam().requestIdEchoed ? R"("request_id":"r1","success":true})"
+                                                            : R"("success":true})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrappers, WrappedQueries,
+                         ::testing::Values(WrappedQueryCase{"JsonWhiteSpace", " \t\r\n", true},
+                                           WrappedQueryCase{"VerticalTab", "\v", false},
+                                           WrappedQueryCase{"FormFeed", " \f", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct QueuedQueryCase {
   const char* name;

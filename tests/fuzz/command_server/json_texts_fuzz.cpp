@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "json_texts.h"
+#include "protocol_text.h"
 
 namespace {
 
@@ -51,13 +52,17 @@ bool ExpectedProjectRootQuery(const json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string requestId = cordane::ExtractRequestId(text);
-  const bool query = cordane::IsProjectRootQuery(text);
+  const cordane::CommandReading reading = cordane::ReadCommand(text);
 
   if (std::optional<json> document = ParseWithinDepth(text)) {
-    if (requestId != ExpectedRequestId(*document)) std::abort();
-    if (query != ExpectedProjectRootQuery(*document)) std::abort();
-  } else if (!requestId.empty() || query) {
+    if (reading.requestId != ExpectedRequestId(*document)) std::abort();
+  } else if (!reading.requestId.empty()) {
+    std::abort();
+  }
+  // The query is read from the text without the blanks and control bytes a tool may add around it.
+  if (std::optional<json> document = ParseWithinDepth(cordane::TrimWhiteSpace(text))) {
+    if (reading.projectRootQuery != ExpectedProjectRootQuery(*document)) std::abort();
+  } else if (reading.projectRootQuery) {
     std::abort();
   }
 
