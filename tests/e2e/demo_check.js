@@ -1,0 +1,125 @@
+// The demo end to end, as a person would use it: starts demo_host, opens its viewer page in
+// headless Chromium, streams the editor's window from the page's list, waits for decoded frames,
+// writes a screenshot of the page, then clicks a point of the picture and reads the host's
+// GET /state until the click has reached the scene at that point.
+//
+//   node demo_check.js <demo_host binary> <screenshot.png>
+'use strict';
+const assert = require('assert');
+const { spawn } = require('child_process');
+const readline = require('readline');
+const { launchBrowser } = require('./chromium');
+const { inboundInPage, waitInPage } = require('./vistrel_page');
+
+// How far, in scene pixels, the click may land from the point aimed at: the page's mapping
+// rounds once each way.
+const CLICK_TOLERANCE = 2;
+
+// Starts the host on free ports; resolves once it has said "ready", with the addresses it printed.
+function startDemoHost(binary) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, ['--port', '0', '--viewer-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    process.on('exit', () => child.kill());
+    const host = { child, output: [] };
+    const timer = setTimeout(() => reject(new Error('the host did not say ready')), 30000);
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      host.output.push(line);
+      const field = /^(control|viewer|command server port): (\S+)$/.exec(line);
+      if (field) host[field[1]] = field[2];
+      if (line === 'ready') {
+        clearTimeout(timer);
+        resolve(host);
+      }
+    });
+    child.on('exit', (code, signal) => reject(new Error(`the host exited with ${code ?? signal}`)));
+  });
+}
+
+function stopDemoHost(host) {
+  if (host.child.exitCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    host.child.on('exit', resolve);
+    host.child.kill('SIGTERM');
+  });
+}
+
+async function hostState(host) {
+  return (await fetch(new URL('state', host.viewer))).json();
+}
+
+// Runs in the page: where to click to hit scene pixel (fx, fy) of the frame, given as fractions
+// of its size, with the video letterboxed in its element.
+function aimInPage([fx, fy]) {
+  const video = window.rtc.video;
+  const rect = video.getBoundingClientRect();
+  const width = video.videoWidth;
+  const height = video.videoHeight;
+  const scale = Math.min(rect.width / width, rect.height / height);
+  const scene = { x: Math.floor(width * fx), y: Math.floor(height * fy) };
+  return {
+    scene,
+    client: {
+      x: rect.left + (rect.width - width * scale) / 2 + (scene.x + 0.5) * scale,
+      y: rect.top + (rect.height - height * scale) / 2 + (scene.y + 0.5) * scale,
+    },
+  };
+}
+
+async function check(host, page, screenshot) {
+  await page.setViewportSize({ width: 1200, height: 680 });
+  await page.goto(host.viewer);
+  const stream = '#windows li[data-kind="window"] button[data-action="stream"]';
+  await page.click(stream, { timeout: 10000 });
+  await page.waitForFunction(() => window.rtc.pc && window.rtc.pc.connectionState === 'connected',
+    null, { timeout: 20000 });
+
+  const stats = await waitInPage(page, inboundInPage, (s) => s.video && s.video.framesDecoded >= 10, 30000);
+  assert.ok(stats.video && stats.video.framesDecoded >= 10, `frames decoded: ${JSON.stringify(stats.video)}`);
+  console.log(`ok: ${stats.video.framesDecoded} frames of ${stats.video.frameWidth}x${stats.video.frameHeight} decoded`);
+  // The page's own figures, once it has two samples to make rates of.
+  await page.waitForFunction(() => / [1-9]\d* fps/.test(document.getElementById('video-stats').textContent),
+    null, { timeout: 10000 });
+  await page.screenshot({ path: screenshot });
+  console.log(`ok: screenshot ${screenshot}`);
+
+  const before = (await hostState(host)).input.count;
+  const { scene, client } = await page.evaluate(aimInPage, [0.3, 0.6]);
+  await page.mouse.click(client.x, client.y);
+  const deadline = Date.now() + 10000;
+  let state;
+  for (;;) {
+    state = await hostState(host);
+    const last = state.input.last;
+    const near = last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE &&
+      Math.abs(last.y - scene.y) <= CLICK_TOLERANCE;
+    if ((state.input.count > before && near) || Date.now() > deadline) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.ok(state.input.count > before, `input count stayed at ${before}`);
+  const last = state.input.last;
+  assert.ok(last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE && Math.abs(last.y - scene.y) <= CLICK_TOLERANCE,
+    `clicked scene point ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
+  console.log(`ok: the click at ${scene.x},${scene.y} reached the scene (${last.type} at ${last.x},${last.y}, ` +
+    `${state.input.count - before} events)`);
+}
+
+async function main() {
+  const [binary, screenshot] = process.argv.slice(2);
+  const host = await startDemoHost(binary);
+  const { browser, close } = await launchBrowser();
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => console.log(`page: ${m.text()}`));
+    await check(host, page, screenshot);
+  } catch (e) {
+    console.error(`host output:\n${host.output.join('\n')}`);
+    throw e;
+  } finally {
+    await close();
+    await stopDemoHost(host);
+  }
+}
+
+const deadline = setTimeout(() => { console.error('timed out'); process.exit(1); }, 110000);
+main().then(() => { clearTimeout(deadline); process.exit(0); })
+  .catch((e) => { console.error(e); process.exit(1); });
