@@ -156,8 +156,9 @@ async function refreshCodec(reply) {
   select.value = codec.preferred;
   select.options[0].disabled = !codec.vp8Available;
   select.options[1].disabled = !codec.h264Available;
-  $('codec-state').textContent = `encoding ${codec.active.toUpperCase()}` +
-    ` (available: ${[codec.vp8Available && 'VP8', codec.h264Available && 'H.264'].filter(Boolean).join(', ') || 'none'})`;
+  const available = [codec.vp8Available && 'VP8', codec.h264Available && 'H.264'].filter(Boolean);
+  $('codec-state').textContent =
+    `encoding ${codec.active.toUpperCase()} (available: ${available.join(', ') || 'none'})`;
 }
 
 async function changeSetting(what, change) {
@@ -226,6 +227,21 @@ async function main() {
   await Promise.all([refreshWindows(), refreshCodec()]);
   setInterval(pollStatus, POLL_MS);
   pollStatus();
+  await joinRunningStream();
+}
+
+// A stream started before this page was loaded is shown at once, and stopped before another starts.
+async function joinRunningStream() {
+  const status = await state.api.get('/stream/status');
+  if (!status.capturing) return;
+  const offscreen = status.mode === 'offscreen';
+  state.mode = offscreen ? 'offscreen' : 'window';
+  state.activeId = status.windowId >>> 0;
+  markActive();
+  $('hint').hidden = true;
+  log(`joining the running ${offscreen ? 'off-screen ' : ''}stream`);
+  await ensureConnected();
+  setHeartbeats(offscreen);
 }
 
 main().catch((e) => {

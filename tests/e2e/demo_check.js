@@ -1,7 +1,7 @@
 // The demo end to end, as a person would use it: starts demo_host, opens its viewer page in
-// headless Chromium, streams the editor's window from the page's list, waits for decoded frames,
-// writes a screenshot of the page, then clicks a point of the picture and reads the host's
-// GET /state until the click has reached the scene at that point.
+// headless Chromium, streams the editor's main window from the page's list, waits for decoded
+// frames, writes a screenshot of the page, then clicks a point of the picture and reads the
+// host's GET /state until the click has reached the scene at that point.
 //
 //   node demo_check.js <demo_host binary> <screenshot.png>
 'use strict';
@@ -18,7 +18,8 @@ const CLICK_TOLERANCE = 2;
 // Starts the host on free ports; resolves once it has said "ready", with the addresses it printed.
 function startDemoHost(binary) {
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, ['--port', '0', '--viewer-port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(binary, ['--port', '0', '--viewer-port', '0'],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
     process.on('exit', () => child.kill());
     const host = { child, output: [] };
     const timer = setTimeout(() => reject(new Error('the host did not say ready')), 30000);
@@ -68,14 +69,17 @@ function aimInPage([fx, fy]) {
 async function check(host, page, screenshot) {
   await page.setViewportSize({ width: 1200, height: 680 });
   await page.goto(host.viewer);
-  const stream = '#windows li[data-kind="window"] button[data-action="stream"]';
-  await page.click(stream, { timeout: 10000 });
+  // The editor's main window: the largest operating-system window of the list.
+  const windows = await (await fetch(new URL('windows', host.control))).json();
+  const editor = windows.filter((w) => !w.docked).reduce((a, b) => (b.w * b.h > a.w * a.h ? b : a));
+  await page.click(`#windows li[data-id="${editor.id}"] button[data-action="stream"]`, { timeout: 10000 });
   await page.waitForFunction(() => window.rtc.pc && window.rtc.pc.connectionState === 'connected',
     null, { timeout: 20000 });
 
   const stats = await waitInPage(page, inboundInPage, (s) => s.video && s.video.framesDecoded >= 10, 30000);
   assert.ok(stats.video && stats.video.framesDecoded >= 10, `frames decoded: ${JSON.stringify(stats.video)}`);
-  console.log(`ok: ${stats.video.framesDecoded} frames of ${stats.video.frameWidth}x${stats.video.frameHeight} decoded`);
+  const { framesDecoded, frameWidth, frameHeight } = stats.video;
+  console.log(`ok: ${framesDecoded} frames of ${frameWidth}x${frameHeight} decoded`);
   // The page's own figures, once it has two samples to make rates of.
   await page.waitForFunction(() => / [1-9]\d* fps/.test(document.getElementById('video-stats').textContent),
     null, { timeout: 10000 });
@@ -85,22 +89,19 @@ async function check(host, page, screenshot) {
   const before = (await hostState(host)).input.count;
   const { scene, client } = await page.evaluate(aimInPage, [0.3, 0.6]);
   await page.mouse.click(client.x, client.y);
+  const near = (last) => last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE &&
+    Math.abs(last.y - scene.y) <= CLICK_TOLERANCE;
   const deadline = Date.now() + 10000;
-  let state;
-  for (;;) {
-    state = await hostState(host);
-    const last = state.input.last;
-    const near = last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE &&
-      Math.abs(last.y - scene.y) <= CLICK_TOLERANCE;
-    if ((state.input.count > before && near) || Date.now() > deadline) break;
+  let state = await hostState(host);
+  while (!(state.input.count > before && near(state.input.last)) && Date.now() < deadline) {
     await new Promise((r) => setTimeout(r, 100));
+    state = await hostState(host);
   }
-  assert.ok(state.input.count > before, `input count stayed at ${before}`);
-  const last = state.input.last;
-  assert.ok(last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE && Math.abs(last.y - scene.y) <= CLICK_TOLERANCE,
-    `clicked scene point ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
-  console.log(`ok: the click at ${scene.x},${scene.y} reached the scene (${last.type} at ${last.x},${last.y}, ` +
-    `${state.input.count - before} events)`);
+  const { count, last } = state.input;
+  assert.ok(count > before, `input count stayed at ${before}`);
+  assert.ok(near(last), `clicked scene point ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
+  console.log(`ok: the click at ${scene.x},${scene.y} reached the scene ` +
+    `(${last.type} at ${last.x},${last.y}, ${count - before} events)`);
 }
 
 async function main() {
