@@ -39,7 +39,7 @@ host=build/default/bin/demo_host
 
 if $check; then
   mkdir -p "$(dirname "$screenshot")"
-  exec tests/support/run-in-netns.sh node tests/e2e/demo_check.js "$host" "$screenshot"
+  exec tests/support/run-in-netns.sh node tests/e2e/demo_check.js "$host" check "$screenshot"
 fi
 
 "$host" "${host_args[@]}" | while IFS= read -r line; do

@@ -3,7 +3,8 @@
 // frames, writes a screenshot of the page, then clicks a point of the picture and reads the
 // host's GET /state until the click has reached the scene at that point.
 //
-//   node demo_check.js <demo_host binary> <screenshot.png>
+//   node demo_check.js <demo_host binary> check <screenshot.png>
+//   node demo_check.js <demo_host binary> views   the page's other paths (see views below)
 'use strict';
 const assert = require('assert');
 const { spawn } = require('child_process');
@@ -48,6 +49,17 @@ async function hostState(host) {
   return (await fetch(new URL('state', host.viewer))).json();
 }
 
+// Polls fn every 100 ms until accept takes its result or ms have passed; returns the last result.
+async function poll(fn, accept, ms = 10000) {
+  const deadline = Date.now() + ms;
+  let last = await fn();
+  while (!accept(last) && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 100));
+    last = await fn();
+  }
+  return last;
+}
+
 // Runs in the page: where to click to hit scene pixel (fx, fy) of the frame, given as fractions
 // of its size, with the video letterboxed in its element.
 function aimInPage([fx, fy]) {
@@ -66,20 +78,36 @@ function aimInPage([fx, fy]) {
   };
 }
 
-async function check(host, page, screenshot) {
-  await page.setViewportSize({ width: 1200, height: 680 });
-  await page.goto(host.viewer);
-  // The editor's main window: the largest operating-system window of the list.
-  const windows = await (await fetch(new URL('windows', host.control))).json();
-  const editor = windows.filter((w) => !w.docked).reduce((a, b) => (b.w * b.h > a.w * a.h ? b : a));
-  await page.click(`#windows li[data-id="${editor.id}"] button[data-action="stream"]`, { timeout: 10000 });
+// Clicks a row's button in the page's window list (action stream or offscreen) and waits until the
+// page is connected.
+async function streamFromList(page, id, action) {
+  await page.click(`#windows li[data-id="${id}"] button[data-action="${action}"]`, { timeout: 10000 });
   await page.waitForFunction(() => window.rtc.pc && window.rtc.pc.connectionState === 'connected',
     null, { timeout: 20000 });
+}
 
-  const stats = await waitInPage(page, inboundInPage, (s) => s.video && s.video.framesDecoded >= 10, 30000);
-  assert.ok(stats.video && stats.video.framesDecoded >= 10, `frames decoded: ${JSON.stringify(stats.video)}`);
-  const { framesDecoded, frameWidth, frameHeight } = stats.video;
-  console.log(`ok: ${framesDecoded} frames of ${frameWidth}x${frameHeight} decoded`);
+// Waits until the page's connection has decoded ten frames more than `since` and accept() takes its
+// video stats; returns them.
+async function expectFrames(page, what, since = 0, accept = () => true) {
+  const ok = (s) => s.video && s.video.framesDecoded >= since + 10 && accept(s.video);
+  const stats = await waitInPage(page, inboundInPage, ok, 30000);
+  assert.ok(ok(stats), `${what}: ${JSON.stringify(stats.video)}`);
+  const { framesDecoded, frameWidth, frameHeight, codec } = stats.video;
+  console.log(`ok: ${what}: ${framesDecoded} frames of ${frameWidth}x${frameHeight} ${codec} decoded`);
+  return stats.video;
+}
+
+async function hostWindows(host) {
+  return (await fetch(new URL('windows', host.control))).json();
+}
+
+// What demo.sh --check proves: frames of the editor's main window, the largest operating-system
+// window of the list, and a click on them that reaches the scene.
+async function check(host, page, screenshot) {
+  const windows = await hostWindows(host);
+  const editor = windows.filter((w) => !w.docked).reduce((a, b) => (b.w * b.h > a.w * a.h ? b : a));
+  await streamFromList(page, editor.id, 'stream');
+  await expectFrames(page, 'the editor window');
   // The page's own figures, once it has two samples to make rates of.
   await page.waitForFunction(() => / [1-9]\d* fps/.test(document.getElementById('video-stats').textContent),
     null, { timeout: 10000 });
@@ -91,12 +119,7 @@ async function check(host, page, screenshot) {
   await page.mouse.click(client.x, client.y);
   const near = (last) => last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE &&
     Math.abs(last.y - scene.y) <= CLICK_TOLERANCE;
-  const deadline = Date.now() + 10000;
-  let state = await hostState(host);
-  while (!(state.input.count > before && near(state.input.last)) && Date.now() < deadline) {
-    await new Promise((r) => setTimeout(r, 100));
-    state = await hostState(host);
-  }
+  const state = await poll(() => hostState(host), (s) => s.input.count > before && near(s.input.last));
   const { count, last } = state.input;
   assert.ok(count > before, `input count stayed at ${before}`);
   assert.ok(near(last), `clicked scene point ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
@@ -104,14 +127,42 @@ async function check(host, page, screenshot) {
     `(${last.type} at ${last.x},${last.y}, ${count - before} events)`);
 }
 
+// The page's other paths: a docked view (undocked for the stream), the codec switch, which needs a
+// new connection, and an off-screen stream, which the page keeps alive with heartbeats.
+async function views(host, page) {
+  const windows = await hostWindows(host);
+  const docked = windows.find((w) => w.docked);
+  await streamFromList(page, docked.id, 'stream');
+  await expectFrames(page, `the docked ${docked.title} view`);
+
+  const other = (await page.evaluate(() => document.getElementById('codec').value)) === 'vp8' ? 'h264' : 'vp8';
+  const mime = { vp8: 'video/VP8', h264: 'video/H264' }[other];
+  await page.evaluate(() => { window.previousPc = window.rtc.pc; });
+  await page.selectOption('#codec', other);
+  await page.waitForFunction(() => window.rtc.pc !== window.previousPc &&
+    window.rtc.pc.connectionState === 'connected', null, { timeout: 20000 });
+  await expectFrames(page, `switched to ${other}`, 0, (v) => v.codec === mime);
+
+  const offscreen = windows.find((w) => !w.docked && w.typeName);
+  const since = (await page.evaluate(inboundInPage)).video.framesDecoded;
+  await streamFromList(page, offscreen.id, 'offscreen');
+  assert.strictEqual((await poll(() => hostState(host), (s) => s.mode === 'offscreen')).mode, 'offscreen');
+  await expectFrames(page, `${offscreen.typeName} off screen`, since);
+  await page.waitForFunction(() => /last answer \d+\.\d s ago/.test(document.getElementById('heartbeat').textContent),
+    null, { timeout: 10000 });
+  console.log('ok: the page\'s heartbeats are answered');
+}
+
 async function main() {
-  const [binary, screenshot] = process.argv.slice(2);
+  const [binary, scenario, screenshot] = process.argv.slice(2);
   const host = await startDemoHost(binary);
   const { browser, close } = await launchBrowser();
   try {
     const page = await browser.newPage();
     page.on('console', (m) => console.log(`page: ${m.text()}`));
-    await check(host, page, screenshot);
+    await page.setViewportSize({ width: 1200, height: 680 });
+    await page.goto(host.viewer);
+    await { check, views }[scenario](host, page, screenshot);
   } catch (e) {
     console.error(`host output:\n${host.output.join('\n')}`);
     throw e;
