@@ -16,11 +16,12 @@ const { inboundInPage, waitInPage } = require('./vistrel_page');
 // rounds once each way.
 const CLICK_TOLERANCE = 2;
 
-// Starts the host on free ports; resolves once it has said "ready", with the addresses it printed.
+// Starts the host on free ports, with a companion pipe of its own (pipes are files, shared by every
+// network namespace); resolves once it has said "ready", with the addresses it printed.
 function startDemoHost(binary) {
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, ['--port', '0', '--viewer-port', '0'],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
+    const args = ['--port', '0', '--viewer-port', '0', '--pipe', `vistrel-demo-check-${process.pid}`];
+    const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
     process.on('exit', () => child.kill());
     const host = { child, output: [] };
     const timer = setTimeout(() => reject(new Error('the host did not say ready')), 30000);
