@@ -1,7 +1,7 @@
 // The demo end to end, as a person would use it: starts demo_host, opens its viewer page in
 // headless Chromium, streams the editor's main window from the page's list, waits for decoded
-// frames, writes a screenshot of the page, then clicks a point of the picture and reads the
-// host's GET /state until the click has reached the scene at that point.
+// frames, clicks a point of the picture, reads the host's GET /state until the click has reached
+// the scene at that point, and writes a screenshot of the page.
 //
 //   node demo_check.js <demo_host binary> check <screenshot.png>
 //   node demo_check.js <demo_host binary> views   the page's other paths (see views below)
@@ -108,19 +108,22 @@ async function check(host, page, screenshot) {
   const windows = await hostWindows(host);
   const editor = windows.filter((w) => !w.docked).reduce((a, b) => (b.w * b.h > a.w * a.h ? b : a));
   await streamFromList(page, editor.id, 'stream');
-  await expectFrames(page, 'the editor window');
-  // The page's own figures, once it has two samples to make rates of.
+  const played = await expectFrames(page, 'the editor window');
+
+  const before = (await hostState(host)).input.count;
+  const { scene, client } = await page.evaluate(aimInPage, [0.45, 0.4]);
+  await page.mouse.click(client.x, client.y);
+  const near = (last) => last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE &&
+    Math.abs(last.y - scene.y) <= CLICK_TOLERANCE;
+  const state = await poll(() => hostState(host), (s) => s.input.count > before && near(s.input.last));
+  // The picture after the click, which the editor marks where it landed, with the page's own
+  // figures, once it has two samples to make rates of.
+  await expectFrames(page, 'the frames after the click', played.framesDecoded);
   await page.waitForFunction(() => / [1-9]\d* fps/.test(document.getElementById('video-stats').textContent),
     null, { timeout: 10000 });
   await page.screenshot({ path: screenshot });
   console.log(`ok: screenshot ${screenshot}`);
 
-  const before = (await hostState(host)).input.count;
-  const { scene, client } = await page.evaluate(aimInPage, [0.3, 0.6]);
-  await page.mouse.click(client.x, client.y);
-  const near = (last) => last && Math.abs(last.x - scene.x) <= CLICK_TOLERANCE &&
-    Math.abs(last.y - scene.y) <= CLICK_TOLERANCE;
-  const state = await poll(() => hostState(host), (s) => s.input.count > before && near(s.input.last));
   const { count, last } = state.input;
   assert.ok(count > before, `input count stayed at ${before}`);
   assert.ok(near(last), `clicked scene point ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
