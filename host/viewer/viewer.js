@@ -99,9 +99,10 @@ async function startStream(entry, kind) {
     }
     state.mode = kind;
     state.activeId = entry.id;
-    markActive();
     $('hint').hidden = true;
     log(`streaming ${kind} ${entry.title || entry.id}`);
+    // A docked view now has a window of its own, and one undocked before has gone back.
+    refreshWindows();
     await ensureConnected();
     setHeartbeats(kind === 'offscreen');
   } catch (e) {
@@ -211,6 +212,7 @@ async function main() {
   $('refresh').onclick = refreshWindows;
   $('stop').onclick = async () => {
     await stopStream().catch((e) => log(`stop: ${e.message}`));
+    refreshWindows();
     state.session.close();
     video.srcObject = null;
     audio.srcObject = null;
