@@ -131,13 +131,22 @@ async function check(host, page, screenshot) {
     `(${last.type} at ${last.x},${last.y}, ${count - before} events)`);
 }
 
-// The page's other paths: a docked view (undocked for the stream), the codec switch, which needs a
-// new connection, and an off-screen stream, which the page keeps alive with heartbeats.
+// The page's other paths: a docked view (undocked for the stream) and a key on it, the codec
+// switch, which needs a new connection, and an off-screen stream, which the page keeps alive with
+// heartbeats.
 async function views(host, page) {
   const windows = await hostWindows(host);
   const docked = windows.find((w) => w.docked);
   await streamFromList(page, docked.id, 'stream');
   await expectFrames(page, `the docked ${docked.title} view`);
+  // Keys go to the picture once a click has given it the focus; events arrive in order, so a
+  // key-up last means the key has landed.
+  await page.click('#video');
+  const before = (await hostState(host)).input.count;
+  await page.keyboard.press('KeyA');
+  const keyed = (await poll(() => hostState(host), (s) => s.input.last && s.input.last.type === 'keyup')).input;
+  assert.ok(keyed.count >= before + 2 && keyed.last.type === 'keyup', JSON.stringify(keyed));
+  console.log('ok: a key on the picture reached the view');
 
   const other = (await page.evaluate(() => document.getElementById('codec').value)) === 'vp8' ? 'h264' : 'vp8';
   const mime = { vp8: 'video/VP8', h264: 'video/H264' }[other];
