@@ -36,6 +36,9 @@ using test_support::WaitUntil;
 constexpr const char* PipeName = "demo-host-test-companion";
 constexpr const char* EditorTitle = "Demo Project - Main - Editor";
 constexpr int SceneInstanceId = 21234;
+constexpr int InspectorInstanceId = 21236;  // a view that cannot leave the editor window
+// The editor window's frame: its client area starts this far in from the window's corner.
+constexpr int FrameLeft = 4, FrameTop = 30;
 constexpr uint32_t VirtualWindowIdBase = 0x10000000;
 // Start-up probes the H.264 encoder; sanitizer builds take a while longer.
 constexpr auto StartWait = 60s;
@@ -321,6 +324,28 @@ TEST_F(DemoHostTest, DockedViewIsUndockedForItsCaptureAndRedockedAfter) {
   EXPECT_TRUE(Contains(Control("/stream/stop", ""), {{"status", "stopped"}}));
   EXPECT_TRUE(StateReaches({{"mode", "none"}, {"undocked", Json::array()}})) << State().dump();
   EXPECT_NE(Log().find("Redock acknowledged"), std::string::npos) << Log();
+}
+
+// Its undock is answered with no window, so the server falls back to the view's screen region and
+// injects through SendInput: the event lands in the editor window, at the view's place in it.
+TEST_F(DemoHostTest, ViewThatStaysDockedIsCapturedAsItsRegionAndInputLandsThere) {
+  const uint32_t inspector = VirtualWindowIdBase + InspectorInstanceId;
+  Json region, editor;
+  for (const Json& window : GetJson(controlPort, "/windows")) {
+    if (window.value("id", 0u) == inspector) region = window;
+    if (window.value("title", "") == EditorTitle) editor = window;
+  }
+  ASSERT_TRUE(region.is_object() && editor.is_object());
+  EXPECT_TRUE(Contains(Control("/stream/start", Json{{"windowId", inspector}}.dump()),
+                       {{"status", "capturing"}}));
+  EXPECT_TRUE(FramesArrive({{"capturing", true}, {"width", region["w"]}, {"height", region["h"]}}));
+  EXPECT_TRUE(StateReaches({{"mode", "region"}, {"undocked", Json::array()}})) << State().dump();
+
+  Control("/input", R"({"type":"mousedown","x":10,"y":20})");
+  const int x = region["x"].get<int>() - editor["x"].get<int>() - FrameLeft + 10;
+  const int y = region["y"].get<int>() - editor["y"].get<int>() - FrameTop + 20;
+  EXPECT_TRUE(StateReaches({{"input", {{"last", {{"type", "mousedown"}, {"x", x}, {"y", y}}}}}}))
+      << State().dump();
 }
 
 TEST_F(DemoHostTest, OffscreenAndCompositeRequestsAreAnsweredWithPushedFramesOfTheirSize) {
