@@ -40,15 +40,15 @@ EditorDesktop::EditorDesktop() : editorClient(EditorClient) {
   editorWindow = MakeWindow("Demo Project - Main - Editor", editorClient);
   const EditorLayout layout = LayoutEditor(editorClient.w, editorClient.h);
   views = {
-      {21234, "Scene", "UnityEditor.SceneView", "SceneView", ViewKind::Scene, true, nullptr,
-       OnScreen(layout.scene)},
-      {21236, "Inspector", "UnityEditor.InspectorWindow", "Inspector", ViewKind::Inspector, true,
-       nullptr, OnScreen(layout.inspector)},
-      {21238, "Game", "UnityEditor.GameView", "GameView", ViewKind::Game, false, nullptr,
-       GameClient},
+      {21234, "Scene", "UnityEditor.SceneView", "SceneView", ViewKind::Scene, Placement::Docked,
+       nullptr, OnScreen(layout.scene)},
+      {21236, "Inspector", "UnityEditor.InspectorWindow", "Inspector", ViewKind::Inspector,
+       Placement::Fixed, nullptr, OnScreen(layout.inspector)},
+      {21238, "Game", "UnityEditor.GameView", "GameView", ViewKind::Game, Placement::Floating,
+       nullptr, GameClient},
   };
   for (View& view : views) {
-    if (!view.dockable) view.window = MakeWindow(view.title, view.rect);
+    if (view.placement == Placement::Floating) view.window = MakeWindow(view.title, view.rect);
   }
   focusWindow = editorWindow;
 }
@@ -67,7 +67,7 @@ std::string EditorDesktop::WindowListJson() const {
                     {"title", view.title},
                     {"type", view.type},
                     {"viewType", view.viewType},
-                    {"docked", view.dockable && view.window == nullptr},
+                    {"docked", view.placement != Placement::Floating && view.window == nullptr},
                     {"x", view.rect.x},
                     {"y", view.rect.y},
                     {"w", view.rect.w},
@@ -78,7 +78,7 @@ std::string EditorDesktop::WindowListJson() const {
 
 HWND EditorDesktop::Undock(int32_t instanceId) {
   for (View& view : views) {
-    if (view.instanceId != instanceId || !view.dockable) continue;
+    if (view.instanceId != instanceId || view.placement != Placement::Docked) continue;
     if (view.window == nullptr) view.window = MakeWindow(view.title, view.rect);
     return view.window;
   }
@@ -87,7 +87,9 @@ HWND EditorDesktop::Undock(int32_t instanceId) {
 
 bool EditorDesktop::Redock(int32_t instanceId) {
   for (View& view : views) {
-    if (view.instanceId != instanceId || !view.dockable || view.window == nullptr) continue;
+    if (view.instanceId != instanceId || view.placement != Placement::Docked ||
+        view.window == nullptr)
+      continue;
     if (focusWindow == view.window) focusWindow = editorWindow;
     WinSim_DestroyWindow(view.window);
     view.window = nullptr;
@@ -99,7 +101,8 @@ bool EditorDesktop::Redock(int32_t instanceId) {
 std::vector<int32_t> EditorDesktop::Undocked() const {
   std::vector<int32_t> ids;
   for (const View& view : views) {
-    if (view.dockable && view.window != nullptr) ids.push_back(view.instanceId);
+    if (view.placement == Placement::Docked && view.window != nullptr)
+      ids.push_back(view.instanceId);
   }
   return ids;
 }
@@ -121,11 +124,12 @@ Box EditorDesktop::ClientOf(ViewKind kind) const {
 std::vector<EditorDesktop::Surface> EditorDesktop::Surfaces() const {
   std::vector<Surface> surfaces;
   for (const View& view : views) {
-    if (view.dockable && view.window != nullptr)
+    if (view.placement == Placement::Docked && view.window != nullptr)
       surfaces.push_back({view.window, view.kind, view.rect});
   }
   for (const View& view : views) {
-    if (!view.dockable) surfaces.push_back({view.window, view.kind, view.rect});
+    if (view.placement == Placement::Floating)
+      surfaces.push_back({view.window, view.kind, view.rect});
   }
   surfaces.push_back({editorWindow, ViewKind::Editor, editorClient});
   return surfaces;

@@ -32,7 +32,8 @@ class EditorDesktop {
   std::string WindowListJson() const;
 
   // A window of its own for the docked view with that InstanceID; null when there is no such
-  // docked view. Undocking a view that is already undocked gives its window again.
+  // docked view or the view cannot leave the editor window (its capture then falls back to its
+  // screen region). Undocking a view that is already undocked gives its window again.
   HWND Undock(int32_t instanceId);
   // Back into the editor window; false when the view was not undocked.
   bool Redock(int32_t instanceId);
@@ -49,16 +50,21 @@ class EditorDesktop {
   void Paint(const SceneState& state);
 
  private:
+  enum class Placement {
+    Floating,  // a window of its own from the start
+    Docked,    // in the editor window until undocked
+    Fixed,     // in the editor window for good
+  };
   struct View {
     int32_t instanceId;
     const char* title;
     const char* type;
     const char* viewType;
     ViewKind kind;
-    bool dockable;  // lives in the editor window unless undocked
-    HWND window =
-        nullptr;  // its own window: always for the floating view, while undocked for others
-    Box rect;     // screen rectangle of its client area
+    Placement placement;
+    // Its own window: always when floating, while undocked when docked.
+    HWND window = nullptr;
+    Box rect;  // screen rectangle of its client area
   };
   struct Surface {
     HWND window;

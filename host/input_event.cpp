@@ -27,9 +27,9 @@ InputEvent Key(const char* type, int keyCode) {
   return event;
 }
 
-// The inverse of the normalisation to 0..65535 (which truncates): the smallest pixel that maps to it.
+// Where the platform lands an absolute coordinate of 0..65535: value x size / 65536, rounded down.
 int FromNormalised(LONG value, int size) {
-  return static_cast<int>((static_cast<int64_t>(value) * size + 65534) / 65535);
+  return static_cast<int>((static_cast<int64_t>(value) * size) >> 16);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ void StreamSide::TakeHandshakes() {
       HostLog("undocked view " + std::to_string(id) + " into a window of its own");
       UpdateWindowList();
     } else {
-      HostLog("undock request for " + std::to_string(id) + ": no docked view has that InstanceID");
+      HostLog("undock request for " + std::to_string(id) +
+              ": no view can be undocked for it, so the server captures its screen region");
     }
     api.completeUndock(id, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)));
   }
