@@ -20,7 +20,7 @@ const state = {
   mode: 'none',  // none, window, docked, offscreen: what this page last started
   activeId: null,
   heartbeatTimer: null,
-  lastAck: 0,
+  heartbeatSent: 0,  // when the oldest unanswered heartbeat went out, 0 when all are answered
 };
 
 function log(text) {
@@ -43,31 +43,44 @@ async function ensureConnected() {
   const codec = await state.api.get('/codec');
   const audioWanted = $('audio-enabled').checked;
   const { session } = state;
-  if (session.pc && session.pc.connectionState === 'connected' && session.offered &&
-      session.offered.codec === codec.active && (session.offered.audio || !audioWanted)) {
-    return;
+  const current = session.pc && session.pc.connectionState === 'connected' && session.offered &&
+    session.offered.codec === codec.active && (session.offered.audio || !audioWanted);
+  if (!current) {
+    showConnection('connecting…');
+    state.stats.reset();
+    await session.connect();
+    video.srcObject = new MediaStream(session.tracks('video'));
+    audio.srcObject = new MediaStream(session.tracks('audio'));
+    video.play().catch(() => {});
+    audio.play().catch(() => log('sound is blocked until you click the page'));
+    log(`connected (${session.offered.codec}${session.offered.audio ? ', audio' : ''})`);
   }
-  showConnection('connecting…');
-  state.stats.reset();
-  await session.connect();
   showConnection(`connected · ${session.offered.codec.toUpperCase()}`, 'connected');
-  video.srcObject = new MediaStream(session.tracks('video'));
-  audio.srcObject = new MediaStream(session.tracks('audio'));
-  video.play().catch(() => {});
-  audio.play().catch(() => log('sound is blocked until you click the page'));
-  log(`connected (${session.offered.codec}${session.offered.audio ? ', audio' : ''})`);
 }
 
+const showHeartbeat = (text) => { $('heartbeat').textContent = text && `off-screen heartbeat: ${text}`; };
+
+// Off screen, the page says every second that it is still watching; the answer's delay is shown.
 function setHeartbeats(on) {
   clearInterval(state.heartbeatTimer);
   state.heartbeatTimer = null;
-  $('heartbeat').textContent = '';
+  state.heartbeatSent = 0;
+  showHeartbeat('');
   if (!on) return;
   state.heartbeatTimer = setInterval(() => {
-    state.session.send({ type: 'heartbeat', t: Date.now() });
-    const age = state.lastAck ? ((Date.now() - state.lastAck) / 1000).toFixed(1) : '–';
-    $('heartbeat').textContent = `off-screen heartbeat: last answer ${age} s ago`;
+    const now = Date.now();
+    if (!state.heartbeatSent) state.heartbeatSent = now;
+    else if (now - state.heartbeatSent > 2 * HEARTBEAT_MS) {
+      showHeartbeat(`no answer for ${Math.round((now - state.heartbeatSent) / 1000)} s`);
+    }
+    state.session.send({ type: 'heartbeat', t: now });
   }, HEARTBEAT_MS);
+}
+
+function onHeartbeatAck() {
+  if (!state.heartbeatTimer || !state.heartbeatSent) return;
+  showHeartbeat(`answered in ${Date.now() - state.heartbeatSent} ms`);
+  state.heartbeatSent = 0;
 }
 
 function markActive() {
@@ -89,6 +102,8 @@ async function startStream(entry, kind) {
   try {
     // Leaves off-screen mode and docks back a window undocked for the last stream.
     await stopStream();
+    // A docked view's start waits for the editor to undock it, seconds when it cannot.
+    showConnection(`starting ${entry.title || entry.id}…`);
     if (kind === 'offscreen') {
       await state.api.post('/stream/start-offscreen', {
         fps: 30, width: entry.w, height: entry.h, dpr: window.devicePixelRatio,
@@ -189,7 +204,7 @@ async function pollStatus() {
 }
 
 function onMessage(text) {
-  if (text === '{"type":"heartbeat_ack"}') state.lastAck = Date.now();
+  if (text === '{"type":"heartbeat_ack"}') onHeartbeatAck();
   else log(`from the server: ${text.slice(0, 200)}`);
 }
 

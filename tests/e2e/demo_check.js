@@ -126,7 +126,7 @@ async function check(host, page, screenshot) {
 
   const { count, last } = state.input;
   assert.ok(count > before, `input count stayed at ${before}`);
-  assert.ok(near(last), `clicked scene point ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
+  assert.ok(near(last), `clicked ${JSON.stringify(scene)}, the host's last input ${JSON.stringify(last)}`);
   console.log(`ok: the click at ${scene.x},${scene.y} reached the scene ` +
     `(${last.type} at ${last.x},${last.y}, ${count - before} events)`);
 }
@@ -144,11 +144,13 @@ async function views(host, page) {
   await page.click('#video');
   const before = (await hostState(host)).input.count;
   await page.keyboard.press('KeyA');
-  const keyed = (await poll(() => hostState(host), (s) => s.input.last && s.input.last.type === 'keyup')).input;
+  const keyUpLast = (s) => s.input.last && s.input.last.type === 'keyup';
+  const keyed = (await poll(() => hostState(host), keyUpLast)).input;
   assert.ok(keyed.count >= before + 2 && keyed.last.type === 'keyup', JSON.stringify(keyed));
   console.log('ok: a key on the picture reached the view');
 
-  const other = (await page.evaluate(() => document.getElementById('codec').value)) === 'vp8' ? 'h264' : 'vp8';
+  const codec = await page.evaluate(() => document.getElementById('codec').value);
+  const other = codec === 'vp8' ? 'h264' : 'vp8';
   const mime = { vp8: 'video/VP8', h264: 'video/H264' }[other];
   await page.evaluate(() => { window.previousPc = window.rtc.pc; });
   await page.selectOption('#codec', other);
@@ -161,8 +163,8 @@ async function views(host, page) {
   await streamFromList(page, offscreen.id, 'offscreen');
   assert.strictEqual((await poll(() => hostState(host), (s) => s.mode === 'offscreen')).mode, 'offscreen');
   await expectFrames(page, `${offscreen.typeName} off screen`, since);
-  await page.waitForFunction(() => /last answer \d+\.\d s ago/.test(document.getElementById('heartbeat').textContent),
-    null, { timeout: 10000 });
+  const heartbeat = () => /answered in \d+ ms/.test(document.getElementById('heartbeat').textContent);
+  await page.waitForFunction(heartbeat, null, { timeout: 10000 });
   console.log('ok: the page\'s heartbeats are answered');
 }
 
