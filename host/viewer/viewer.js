@@ -199,8 +199,9 @@ async function pollStatus() {
     $('stream-status').textContent = `unavailable: ${e.message}`;
   }
   const { pc } = state.session;
-  if (pc) $('video-stats').textContent = formatVideoStats(await state.stats.sample(pc));
-  else $('video-stats').textContent = '';
+  // A connection replaced meanwhile is closed and has no stats any more.
+  const sample = pc ? await state.stats.sample(pc).catch(() => null) : null;
+  $('video-stats').textContent = pc ? formatVideoStats(sample) : '';
 }
 
 function onMessage(text) {
