@@ -10,7 +10,7 @@ const assert = require('assert');
 const { spawn } = require('child_process');
 const readline = require('readline');
 const { launchBrowser } = require('./chromium');
-const { inboundInPage, waitInPage } = require('./vistrel_page');
+const { inboundInPage, waitInPage, expectOpusAudio } = require('./vistrel_page');
 
 // How far, in scene pixels, the click may land from the point aimed at: the page's mapping
 // rounds once each way.
@@ -131,9 +131,9 @@ async function check(host, page, screenshot) {
     `(${last.type} at ${last.x},${last.y}, ${count - before} events)`);
 }
 
-// The page's other paths: a docked view (undocked for the stream) and a key on it, the codec
-// switch, which needs a new connection, and an off-screen stream, which the page keeps alive with
-// heartbeats.
+// The page's other paths: a docked view (undocked for the stream), a key on it and its sound with
+// the audio switch, the codec switch, which needs a new connection, and an off-screen stream, which
+// the page keeps alive with heartbeats.
 async function views(host, page) {
   const windows = await hostWindows(host);
   const docked = windows.find((w) => w.docked);
@@ -148,6 +148,23 @@ async function views(host, page) {
   const keyed = (await poll(() => hostState(host), keyUpLast)).input;
   assert.ok(keyed.count >= before + 2 && keyed.last.type === 'keyup', JSON.stringify(keyed));
   console.log('ok: a key on the picture reached the view');
+
+  // The editor's sound rides along; the audio box mutes it and brings it back.
+  await expectOpusAudio(page);
+  const audioPackets = async () => (await page.evaluate(inboundInPage)).audio.packetsReceived;
+  await page.uncheck('#audio-enabled');
+  // The count once it has stood still for 300 ms, null while packets keep coming.
+  const settled = async () => {
+    const before = await audioPackets();
+    await new Promise((r) => setTimeout(r, 300));
+    return (await audioPackets()) === before ? before : null;
+  };
+  const muted = await poll(settled, (n) => n !== null, 5000);
+  assert.notStrictEqual(muted, null, 'audio packets still arrive after muting');
+  await page.check('#audio-enabled');
+  const resumed = await poll(audioPackets, (n) => n >= muted + 25, 5000);
+  assert.ok(resumed >= muted + 25, `audio packets ${muted} muted, ${resumed} after unmuting`);
+  console.log('ok: the audio box mutes and unmutes the sound');
 
   const codec = await page.evaluate(() => document.getElementById('codec').value);
   const other = codec === 'vp8' ? 'h264' : 'vp8';
