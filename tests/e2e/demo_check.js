@@ -7,7 +7,7 @@
 //   node demo_check.js <demo_host binary> views   the page's other paths (see views below)
 'use strict';
 const assert = require('assert');
-const { spawn } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const readline = require('readline');
 const { launchBrowser } = require('./chromium');
 const { inboundInPage, waitInPage, expectOpusAudio } = require('./vistrel_page');
@@ -59,6 +59,14 @@ async function poll(fn, accept, ms = 10000) {
     last = await fn();
   }
   return last;
+}
+
+// The network namespace's IPv6 addresses change once they have passed duplicate detection, a
+// second or two after it was made, and Chromium aborts the requests in flight when its addresses
+// change (ERR_NETWORK_CHANGED): the page is opened once they are settled.
+async function addressesSettled() {
+  const tentative = () => execFileSync('ip', ['-6', '-o', 'addr', 'show', 'tentative']).toString();
+  assert.strictEqual(await poll(tentative, (out) => out === '', 10000), '', 'tentative addresses');
 }
 
 // Runs in the page: where to click to hit scene pixel (fx, fy) of the frame, given as fractions
@@ -187,7 +195,7 @@ async function views(host, page) {
 
 async function main() {
   const [binary, scenario, screenshot] = process.argv.slice(2);
-  const host = await startDemoHost(binary);
+  const [host] = await Promise.all([startDemoHost(binary), addressesSettled()]);
   const { browser, close } = await launchBrowser();
   try {
     const page = await browser.newPage();
