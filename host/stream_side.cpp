@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -44,27 +43,19 @@ int StreamSide::Start(int port) {
   return bound;
 }
 
+// While the stop waits, the handshakes are answered on a thread of their own; the main loop, which
+// owns the desktop otherwise, is blocked here meanwhile.
 void StreamSide::Stop() {
   std::atomic<bool> stopping{true};
-  std::mutex takenMutex;
-  std::vector<int32_t> taken;
-  std::thread redocks([&] {
+  std::thread handshakes([&] {
     while (stopping) {
-      if (const int32_t id = api.getPendingRedockRequest(); id != 0) {
-        std::lock_guard lock(takenMutex);
-        taken.push_back(id);
-      }
+      TakeHandshakes();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   api.stopServer();
   stopping = false;
-  redocks.join();
-  for (const int32_t id : taken) {
-    desktop.Redock(id);
-    api.completeRedock(id);
-    HostLog("redocked view " + std::to_string(id) + " at shutdown");
-  }
+  handshakes.join();
 }
 
 void StreamSide::Poll(std::vector<LandedInput>& landed) {
