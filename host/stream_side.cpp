@@ -130,7 +130,7 @@ void StreamSide::ReadMode() {
   const bool capturing = status.value("capturing", false);
   const uint32_t windowId = static_cast<uint32_t>(status.value("windowId", 0));
   // A window capture started while off screen leaves the off-screen flag set: the window id tells.
-  pushing = status.value("mode", "") == "offscreen" && windowId == 0xFFFFFFFF;
+  const bool pushing = status.value("mode", "") == "offscreen" && windowId == 0xFFFFFFFF;
   const std::vector<int32_t> undocked = desktop.Undocked();
   const bool virtualId = windowId >= VirtualWindowIdBase && windowId != 0xFFFFFFFF;
   const bool undockedView =

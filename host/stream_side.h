@@ -53,8 +53,7 @@ class StreamSide {
   const VistrelApi& api;
   EditorDesktop& desktop;
   std::string mode = "none";
-  bool pushing = false;  // an off-screen stream runs and no window capture replaced it
-  std::optional<PushTarget> push;
+  std::optional<PushTarget> push;  // while an off-screen stream runs and no capture replaced it
   Clock::time_point nextPush{};
   SystemTone tone;
 };
