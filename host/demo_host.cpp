@@ -216,10 +216,17 @@ int RunHost(const HostOptions& options, const std::atomic<bool>& stop) {
   }
   try {
     Host host(exports);
-    const bool started = host.Start(options);
-    if (started) host.Run(stop);
+    // Whatever ends the run, what was started is stopped.
+    bool clean = false;
+    try {
+      clean = host.Start(options);
+      if (clean) host.Run(stop);
+    } catch (const std::exception& error) {
+      HostLog(std::string("failed: ") + error.what());
+      clean = false;
+    }
     host.Stop();
-    return started ? 0 : 1;
+    return clean ? 0 : 1;
   } catch (const std::exception& error) {
     HostLog(std::string("failed: ") + error.what());
     return 1;

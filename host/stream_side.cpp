@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -44,27 +43,19 @@ int StreamSide::Start(int port) {
   return bound;
 }
 
+// While the stop waits, the handshakes are answered on a thread of their own; the main loop, which
+// owns the desktop otherwise, is blocked here meanwhile.
 void StreamSide::Stop() {
   std::atomic<bool> stopping{true};
-  std::mutex takenMutex;
-  std::vector<int32_t> taken;
-  std::thread redocks([&] {
+  std::thread handshakes([&] {
     while (stopping) {
-      if (const int32_t id = api.getPendingRedockRequest(); id != 0) {
-        std::lock_guard lock(takenMutex);
-        taken.push_back(id);
-      }
+      TakeHandshakes();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   api.stopServer();
   stopping = false;
-  redocks.join();
-  for (const int32_t id : taken) {
-    desktop.Redock(id);
-    api.completeRedock(id);
-    HostLog("redocked view " + std::to_string(id) + " at shutdown");
-  }
+  handshakes.join();
 }
 
 void StreamSide::Poll(std::vector<LandedInput>& landed) {
@@ -139,7 +130,7 @@ void StreamSide::ReadMode() {
   const bool capturing = status.value("capturing", false);
   const uint32_t windowId = static_cast<uint32_t>(status.value("windowId", 0));
   // A window capture started while off screen leaves the off-screen flag set: the window id tells.
-  pushing = status.value("mode", "") == "offscreen" && windowId == 0xFFFFFFFF;
+  const bool pushing = status.value("mode", "") == "offscreen" && windowId == 0xFFFFFFFF;
   const std::vector<int32_t> undocked = desktop.Undocked();
   const bool virtualId = windowId >= VirtualWindowIdBase && windowId != 0xFFFFFFFF;
   const bool undockedView =

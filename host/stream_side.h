@@ -21,8 +21,8 @@ class StreamSide {
 
   // The control API's port, or 0 when the server did not start.
   int Start(int port);
-  // VSL_StopServer. A redock request that the stop posts is taken on a thread of its own while the
-  // stop waits for it, as the managed side must; the view is docked again afterwards.
+  // VSL_StopServer. A redock request that the stop posts is taken on another thread while the stop
+  // waits for it, as the managed side must.
   void Stop();
 
   // The mailboxes and the off-screen input queue; input that reached the scene is added to landed.
@@ -53,8 +53,7 @@ class StreamSide {
   const VistrelApi& api;
   EditorDesktop& desktop;
   std::string mode = "none";
-  bool pushing = false;  // an off-screen stream runs and no window capture replaced it
-  std::optional<PushTarget> push;
+  std::optional<PushTarget> push;  // while an off-screen stream runs and no capture replaced it
   Clock::time_point nextPush{};
   SystemTone tone;
 };

@@ -389,7 +389,7 @@ TEST_P(DemoHostShutdownTest, StopsEverythingAndExitsZero) {
   EXPECT_NE(log.find("[VSL] Server stopped"), std::string::npos) << log;
   EXPECT_NE(log.find("[Cordane] Cordane stopped."), std::string::npos) << log;
   EXPECT_NE(log.find("[Tessock] TSK: client stopped"), std::string::npos) << log;
-  EXPECT_NE(log.find("redocked view 21234 at shutdown"), std::string::npos) << log;
+  EXPECT_NE(log.find("[host] redocked view 21234"), std::string::npos) << log;
   EXPECT_EQ(log.find("Redock request timed out"), std::string::npos) << log;
 
   // Nothing left behind: no process (an orphan would have come to this one), nothing listening,
