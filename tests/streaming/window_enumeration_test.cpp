@@ -59,7 +59,9 @@ TEST(WindowEnumeration, ListsVisibleWindowsOfFiftyByFiftyByProcess) {
   // shared with the tests running beside this one, so the lists are compared by these windows.)
   std::vector<WindowInfo> unfiltered = EnumerateWindows(0xFFFFFFFFu);
   EXPECT_NE(Find(unfiltered, fifty), nullptr);
-  if (foreign) EXPECT_NE(Find(unfiltered, foreign), nullptr);
+  if (foreign) {
+    EXPECT_NE(Find(unfiltered, foreign), nullptr);
+  }
 }
 
 }  // namespace
