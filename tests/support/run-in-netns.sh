@@ -24,7 +24,10 @@ cleanup() { ip netns delete "$ns" 2>/dev/null || true; }
 trap cleanup EXIT
 
 ip netns add "$ns" || exit 1
-ip -n "$ns" link set lo up &&
+# Without duplicate address detection the links' IPv6 addresses are usable at once: settling a
+# moment later, they would look to Chromium like a network change, which aborts its requests.
+ip netns exec "$ns" sysctl -qw net.ipv6.conf.default.accept_dad=0 net.ipv6.conf.all.accept_dad=0 &&
+  ip -n "$ns" link set lo up &&
   ip -n "$ns" link add "$inner" type veth peer name "$outer" &&
   ip -n "$ns" addr add 10.254.0.1/24 dev "$inner" &&
   ip -n "$ns" link set "$inner" up &&
