@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 
 using namespace rtc_test;
@@ -329,9 +330,12 @@ TEST(PeerConnection, SelectedCandidatePairIsTheOneConnected) {
   ASSERT_NO_FATAL_FAILURE(Connect(pair, true, opened));
   ASSERT_TRUE(pair.offerer->getSelectedCandidatePair(&local, &remote));
   ASSERT_TRUE(pair.offerer->localAddress() && pair.offerer->remoteAddress());
-  // "IP:PORT" of each end is the address and port of its candidate.
+  // "IP:PORT" of each end (an IPv6 address may be bracketed) is the address and port of its
+  // candidate.
   const auto spaced = [](std::string address) {
-    return " " + address.replace(address.rfind(':'), 1, " ") + " ";
+    address.replace(address.rfind(':'), 1, " ");
+    std::erase_if(address, [](char c) { return c == '[' || c == ']'; });
+    return " " + address + " ";
   };
   EXPECT_NE(local.candidate().find(spaced(*pair.offerer->localAddress())), std::string::npos)
       << local.candidate();
