@@ -11,6 +11,10 @@ namespace cordane {
 namespace {
 
 constexpr auto kDispatcherWait = std::chrono::milliseconds(100);
+// How long the dispatcher looks for the next response before it sleeps on responseCv: a few round
+// trips of a tool on loopback. Waking a thread that sleeps costs about as much as one round trip, and
+// a host that answers at once has its next response ready within that time.
+constexpr auto kDispatcherSpin = std::chrono::microseconds(200);
 
 // True when the command was there; its bytes leave queuedBytes with it.
 bool EraseFirst(std::deque<QueuedCommand>& queue, uint64_t commandId, size_t& queuedBytes) {
@@ -91,6 +95,7 @@ bool CommandServer::EnqueueResponse(uint64_t commandId, const char* data, int32_
   {
     std::lock_guard lock(responseMutex);
     responses.push_back(QueuedResponse{commandId, std::move(text)});
+    responsesWaiting.store(true, std::memory_order_relaxed);
   }
   responseCv.notify_one();
   return true;
@@ -125,6 +130,10 @@ void CommandServer::DropPendingForClient(uint64_t sessionId) {
 void CommandServer::RunResponseDispatcher() {
   std::deque<QueuedResponse> taken;
   for (;;) {
+    const auto spinEnd = std::chrono::steady_clock::now() + kDispatcherSpin;
+    while (!responsesWaiting.load(std::memory_order_relaxed) && running.load() &&
+           std::chrono::steady_clock::now() < spinEnd) {
+    }
     {
       std::unique_lock lock(responseMutex);
       // Stop is seen within one wait even without a wake; responses still waiting are handled first.
@@ -135,6 +144,7 @@ void CommandServer::RunResponseDispatcher() {
       }
       // All that wait, in one go: the host answering meanwhile takes the lock once per response.
       taken.swap(responses);
+      responsesWaiting.store(false, std::memory_order_relaxed);
     }
     for (QueuedResponse& response : taken) DispatchResponse(std::move(response));
     taken.clear();

@@ -117,6 +117,9 @@ class CommandServer {
   std::mutex responseMutex;
   std::condition_variable responseCv;
   std::deque<QueuedResponse> responses;
+  // Whether responses holds any, written under responseMutex; the dispatcher reads it without the lock
+  // while it looks for the next response before it sleeps.
+  std::atomic<bool> responsesWaiting{false};
 
   ThreadRoster sessionThreads;  // one reader per accepted client
   ThreadRoster writerThreads;   // one writer per client of version 2 or more

@@ -152,6 +152,7 @@ void CommandServer::Stop(const char* reason, bool stopProxy) {
   {
     std::lock_guard lock(responseMutex);
     responses.clear();
+    responsesWaiting.store(false, std::memory_order_relaxed);
   }
   boundPort.store(0);
   LogMessage("Cordane stopped.");
