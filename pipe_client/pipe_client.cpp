@@ -21,6 +21,7 @@ constexpr milliseconds kFirstBackoff{100};
 constexpr milliseconds kLongestBackoff{2000};
 constexpr milliseconds kBackoffStep{50};
 constexpr DWORD kInstanceWaitMs = 100;
+constexpr size_t kShortLineBytes = 512;
 
 bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
@@ -234,10 +235,17 @@ void PipeClient::ClosePipe() {
 
 bool PipeClient::Send(const char* data, int32_t length) {
   if (data == nullptr || length < 1 || !connected) return false;
-  std::string line;
-  line.reserve(static_cast<size_t>(length) + 1);
-  line.append(data, static_cast<size_t>(length));
-  line += '\n';
+  // Most messages are short: those are built on the stack.
+  char shortLine[kShortLineBytes];
+  std::string longLine;
+  const size_t size = static_cast<size_t>(length) + 1;
+  char* line = shortLine;
+  if (size > sizeof shortLine) {
+    longLine.resize(size);
+    line = longLine.data();
+  }
+  std::memcpy(line, data, size - 1);
+  line[size - 1] = '\n';
 
   std::lock_guard lock(ioMutex);
   const HANDLE handle = pipe.load();
@@ -249,10 +257,9 @@ bool PipeClient::Send(const char* data, int32_t length) {
   OVERLAPPED overlapped{};
   overlapped.hEvent = sendEvent;
   DWORD written = 0;
-  const BOOL started =
-      WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, &overlapped);
+  const BOOL started = WriteFile(handle, line, static_cast<DWORD>(size), &written, &overlapped);
   const bool wrote = FinishTransfer(handle, overlapped, started, written);
-  if (!wrote || written != line.size()) {
+  if (!wrote || written != size) {
     Log(kLogWarning, "TSK: SendMessage WriteFile failed");
     connected = false;
     return false;
