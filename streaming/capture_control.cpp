@@ -118,13 +118,7 @@ bool StreamController::StartCapture(uint32_t requestedWindow, int32_t requestedF
   if (!capture) return false;
   if (capture->IsCapturing()) capture->StopCapture();
 
-  windowId = requestedWindow;
-  fps = requestedFps;
-  width = requestedWidth;
-  height = requestedHeight;
-  captureFrames = 0;
-  encoderWidth = 0;
-  encoderHeight = 0;
+  TakeCaptureRequest(requestedWindow, requestedFps, requestedWidth, requestedHeight);
   undockedInstanceId = 0;
 
   uint32_t target = requestedWindow;
@@ -217,13 +211,7 @@ bool StreamController::StartOffscreenCapture(int32_t requestedFps, int32_t reque
                                              int32_t requestedHeight) {
   std::lock_guard captureControl(captureControlMutex);
   if (capture && capture->IsCapturing()) capture->StopCapture();
-  windowId = 0xFFFFFFFF;
-  fps = requestedFps;
-  width = requestedWidth;
-  height = requestedHeight;
-  captureFrames = 0;
-  encoderWidth = 0;
-  encoderHeight = 0;
+  TakeCaptureRequest(0xFFFFFFFF, requestedFps, requestedWidth, requestedHeight);
   offscreenActive.exchange(true);
 
   const bool wasSet = heartbeatSeen;
@@ -247,6 +235,17 @@ bool StreamController::StartOffscreenCapture(int32_t requestedFps, int32_t reque
   std::fprintf(stderr, "[VSL] Offscreen capture started: %dx%d @%dfps\n", requestedWidth,
                requestedHeight, requestedFps);
   return true;
+}
+
+void StreamController::TakeCaptureRequest(uint32_t requestedWindow, int32_t requestedFps,
+                                          int32_t requestedWidth, int32_t requestedHeight) {
+  windowId = requestedWindow;
+  fps = requestedFps;
+  width = requestedWidth;
+  height = requestedHeight;
+  captureFrames = 0;
+  encoderWidth = 0;
+  encoderHeight = 0;
 }
 
 void StreamController::ResetSendCounters() {

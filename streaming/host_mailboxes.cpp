@@ -26,7 +26,7 @@ void PutOut(Value* out, Value value) {
 
 // The off-screen and composite mailboxes: the size fields, and a text cut to the buffer.
 template <class Request>
-int32_t TakeSizedRequest(Request& request, const std::string& (*text)(const Request&), char* buffer,
+int32_t TakeSizedRequest(Request& request, std::string Request::*text, char* buffer,
                          int32_t capacity, int32_t* fps, int32_t* width, int32_t* height,
                          float* dpr) {
   if (!request.pending) return 0;
@@ -36,7 +36,7 @@ int32_t TakeSizedRequest(Request& request, const std::string& (*text)(const Requ
   PutOut(width, request.width);
   PutOut(height, request.height);
   PutOut(dpr, request.dpr);
-  if (buffer != nullptr && capacity >= 1) CopyCut(text(request), buffer, capacity);
+  if (buffer != nullptr && capacity >= 1) CopyCut(request.*text, buffer, capacity);
   request.pending = false;
   return 1;
 }
@@ -64,17 +64,14 @@ void StreamController::CompleteRedock(int32_t instanceId) {
 
 int32_t StreamController::GetPendingOffscreenRequest(char* buffer, int32_t capacity, int32_t* fps,
                                                      int32_t* width, int32_t* height, float* dpr) {
-  return TakeSizedRequest<OffscreenRequest>(
-      offscreenRequest,
-      [](const OffscreenRequest& r) -> const std::string& { return r.windowType; }, buffer,
-      capacity, fps, width, height, dpr);
+  return TakeSizedRequest(offscreenRequest, &OffscreenRequest::windowType, buffer, capacity, fps,
+                          width, height, dpr);
 }
 
 int32_t StreamController::GetPendingCompositeRequest(char* buffer, int32_t capacity, int32_t* fps,
                                                      int32_t* width, int32_t* height, float* dpr) {
-  return TakeSizedRequest<CompositeRequest>(
-      compositeRequest, [](const CompositeRequest& r) -> const std::string& { return r.body; },
-      buffer, capacity, fps, width, height, dpr);
+  return TakeSizedRequest(compositeRequest, &CompositeRequest::body, buffer, capacity, fps, width,
+                          height, dpr);
 }
 
 int32_t StreamController::GetPendingResize(int32_t* width, int32_t* height, float* dpr) {

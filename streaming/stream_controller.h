@@ -152,6 +152,9 @@ class StreamController {
   // it and the new-window search end early once a capture stop has been asked for since stopsSeen.
   uint32_t AwaitUndockedWindow(int32_t instanceId, uint64_t stopsSeen);
   bool CaptureStopRequestedSince(uint64_t stopsSeen) const;
+  // A start's target, rate and size; frame count and encoder size begin again.
+  void TakeCaptureRequest(uint32_t requestedWindow, int32_t requestedFps, int32_t requestedWidth,
+                          int32_t requestedHeight);
   void ResetSendCounters();
   // Points the active encoder's encoded frames at OnEncodedFrame. The caller holds encoderMutex.
   void SetEncoderFrameCallback();
