@@ -11,6 +11,12 @@
 namespace cordane {
 namespace {
 
+int64_t SteadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 bool Contains(const std::vector<HWND>& windows, HWND window) {
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
@@ -80,12 +86,6 @@ void ShowOverTarget(HWND proxy, HWND target) {
 }
 
 }  // namespace
-
-int64_t SteadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void HideAllProxies(std::vector<BusyProxyEntry>& entries) {
   for (auto& entry : entries) {

@@ -21,6 +21,5 @@ struct BusyProxyEntry {
 // every busy window.
 void UpdateBusyProxies(std::vector<BusyProxyEntry>& entries, HINSTANCE instance, HANDLE stopEvent);
 void HideAllProxies(std::vector<BusyProxyEntry>& entries);
-int64_t SteadyNanos();
 
 }  // namespace cordane

@@ -50,25 +50,23 @@ std::vector<std::string> CommandSide::RunPending(int64_t tick) {
     // Not ours to run now: processing was paused in between.
     if (api.tryBeginCommand(id) != 1) continue;
     const std::string command(buffer.data(), static_cast<size_t>(length));
-    const std::string response = Execute(command, tick);
+    std::string type;
+    const std::string response = Execute(command, tick, type);
     api.enqueueResponse(id, response.data(), static_cast<int32_t>(response.size()));
     ++executed;
-    const Json parsed = Json::parse(command, nullptr, false);
-    const std::string type =
-        parsed.is_object() && parsed.contains("type") && parsed["type"].is_string()
-            ? parsed["type"].get<std::string>()
-            : "?";
     HostLog("command " + std::to_string(id) + " (" + type +
             ") answered: " + response.substr(0, 200));
     lines.push_back("Command " + type + " answered");
   }
 }
 
-std::string CommandSide::Execute(const std::string& command, int64_t tick) const {
+std::string CommandSide::Execute(const std::string& command, int64_t tick,
+                                 std::string& type) const {
+  type = "?";
   const Json json = Json::parse(command, nullptr, false);
   if (!json.is_object() || !json.contains("type") || !json["type"].is_string())
     return Failure("a command is a JSON object with a string member \"type\"");
-  const std::string type = json["type"].get<std::string>();
+  type = json["type"].get<std::string>();
   if (type == "ping")
     return Dump({{"success", true}, {"message", "pong"}, {"data", {{"tick", tick}}}});
   if (type == "echo")

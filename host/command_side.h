@@ -31,8 +31,8 @@ class CommandSide {
   std::vector<std::string> RunPending(int64_t tick);
   int64_t Executed() const { return executed; }
 
-  // The response to one command text.
-  std::string Execute(const std::string& command, int64_t tick) const;
+  // The response to one command text; type is set to the command's type, or "?" when it has none.
+  std::string Execute(const std::string& command, int64_t tick, std::string& type) const;
 
  private:
   const CordaneApi& api;

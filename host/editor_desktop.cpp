@@ -34,11 +34,11 @@ Box OnScreen(const Box& inClient) {
 
 }  // namespace
 
-EditorDesktop::EditorDesktop() : editorClient(EditorClient) {
+EditorDesktop::EditorDesktop() {
   WinSim_SetScreenSize(ScreenWidth, ScreenHeight);
   WinSim_SetDesktopColour(0x20304A);
-  editorWindow = MakeWindow("Demo Project - Main - Editor", editorClient);
-  const EditorLayout layout = LayoutEditor(editorClient.w, editorClient.h);
+  editorWindow = MakeWindow("Demo Project - Main - Editor", EditorClient);
+  const EditorLayout layout = LayoutEditor(EditorClient.w, EditorClient.h);
   views = {
       {21234, "Scene", "UnityEditor.SceneView", "SceneView", ViewKind::Scene, Placement::Docked,
        nullptr, OnScreen(layout.scene)},
@@ -118,7 +118,7 @@ Box EditorDesktop::ClientOf(ViewKind kind) const {
   for (const View& view : views) {
     if (view.kind == kind) return view.rect;
   }
-  return editorClient;
+  return EditorClient;
 }
 
 std::vector<EditorDesktop::Surface> EditorDesktop::Surfaces() const {
@@ -131,14 +131,15 @@ std::vector<EditorDesktop::Surface> EditorDesktop::Surfaces() const {
     if (view.placement == Placement::Floating)
       surfaces.push_back({view.window, view.kind, view.rect});
   }
-  surfaces.push_back({editorWindow, ViewKind::Editor, editorClient});
+  surfaces.push_back({editorWindow, ViewKind::Editor, EditorClient});
   return surfaces;
 }
 
 std::vector<LandedInput> EditorDesktop::TakeInput() {
   std::vector<LandedInput> landed;
-  for (const Surface& surface : Surfaces()) TakePosted(surface, landed);
-  TakeSent(landed);
+  const std::vector<Surface> surfaces = Surfaces();
+  for (const Surface& surface : surfaces) TakePosted(surface, landed);
+  TakeSent(surfaces, landed);
   return landed;
 }
 
@@ -156,8 +157,8 @@ void EditorDesktop::TakePosted(const Surface& surface, std::vector<LandedInput>&
 
 // Records given to SendInput act on the screen: a positioned one lands on the topmost of the
 // editor's windows under its point (or on none of them), the others on the window last pointed at.
-void EditorDesktop::TakeSent(std::vector<LandedInput>& landed) {
-  const std::vector<Surface> surfaces = Surfaces();
+void EditorDesktop::TakeSent(const std::vector<Surface>& surfaces,
+                             std::vector<LandedInput>& landed) {
   INPUT inputs[64];
   for (int count; (count = WinSim_TakeSentInput(inputs, 64)) > 0;) {
     for (int i = 0; i < count; ++i) {

@@ -74,10 +74,9 @@ class EditorDesktop {
 
   std::vector<Surface> Surfaces() const;  // topmost first
   void TakePosted(const Surface& surface, std::vector<LandedInput>& landed);
-  void TakeSent(std::vector<LandedInput>& landed);
+  void TakeSent(const std::vector<Surface>& surfaces, std::vector<LandedInput>& landed);
 
   HWND editorWindow = nullptr;
-  Box editorClient;
   std::vector<View> views;
   // Where keys and wheel turns without a position go: the window last pointed at.
   HWND focusWindow = nullptr;

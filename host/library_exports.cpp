@@ -37,7 +37,6 @@ VistrelApi LoadVistrel() {
   Bind(library, "VSL_GetPendingCompositeRequest", api.getPendingCompositeRequest);
   Bind(library, "VSL_GetPendingResize", api.getPendingResize);
   Bind(library, "VSL_GetPendingInput", api.getPendingInput);
-  Bind(library, "VSL_IsOffscreenActive", api.isOffscreenActive);
   Bind(library, "VSL_GetStreamStatusJson", api.getStreamStatusJson);
   Bind(library, "VSL_UpdateWindowList", api.updateWindowList);
   return api;

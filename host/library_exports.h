@@ -22,7 +22,6 @@ struct VistrelApi {
   decltype(&VSL_GetPendingCompositeRequest) getPendingCompositeRequest;
   decltype(&VSL_GetPendingResize) getPendingResize;
   decltype(&VSL_GetPendingInput) getPendingInput;
-  decltype(&VSL_IsOffscreenActive) isOffscreenActive;
   decltype(&VSL_GetStreamStatusJson) getStreamStatusJson;
   decltype(&VSL_UpdateWindowList) updateWindowList;
 };

@@ -97,10 +97,9 @@ void StreamSide::TakeRenderRequests() {
             ViewName(push->view) + " view at " + std::to_string(push->width) + "x" +
             std::to_string(push->height) + " @" + std::to_string(fps) + "fps");
   }
-  // The body of a composite request is the page's to fill; the host renders the whole editor.
-  std::vector<char> body(65536);
-  if (api.getPendingCompositeRequest(body.data(), static_cast<int32_t>(body.size()), &fps, &width,
-                                     &height, &dpr) == 1) {
+  // The body of a composite request is the page's to fill; the host renders the whole editor, so
+  // the body is not taken.
+  if (api.getPendingCompositeRequest(nullptr, 0, &fps, &width, &height, &dpr) == 1) {
     push = PushTarget{ViewKind::Editor, 0, 0, fps};
     SetPushSize(width, height);
     HostLog("composite request: rendering the editor at " + std::to_string(push->width) + "x" +

@@ -28,12 +28,11 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-# The host loads the three libraries and the simulated desktop by name, so they are built with it.
-targets=(demo_host vistrel cordane tessock winapi)
+# The host's target depends on the three libraries it loads by name, so they are built with it.
 if [ -f build/default/build.ninja ] && [ -d tests/e2e/node_modules ]; then
-  cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
+  cmake --build --preset default -j "$(nproc)" --target demo_host
 else
-  bash scripts/build.sh default "${targets[@]}"
+  bash scripts/build.sh default demo_host
 fi
 host=build/default/bin/demo_host
 

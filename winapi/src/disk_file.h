@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "io_object.h"
@@ -27,6 +28,7 @@ class DiskFile final : public IoObject {
 
  private:
   const int fd;
+  std::mutex mutex;  // writes, seeks and truncation move the one file position in turn
 };
 
 }  // namespace winapi_impl

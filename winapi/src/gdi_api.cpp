@@ -20,12 +20,6 @@ namespace {
 // A bitmap larger than this is refused as Windows refuses one it has no memory for.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
 
-bool WindowExists(HWND window) {
-  Desktop& desktop = Desktop::Instance();
-  auto lock = desktop.Lock();
-  return desktop.Find(window) != nullptr;
-}
-
 // The whole bitmap as a surface; what draws on it sets the origin.
 PixelSurface Whole(GdiBitmap& bitmap) {
   return PixelSurface{
@@ -35,7 +29,7 @@ PixelSurface Whole(GdiBitmap& bitmap) {
 }  // namespace
 
 HDC GetDC(HWND window) {
-  if (window && !WindowExists(window)) {
+  if (window && !IsWindow(window)) {
     return winapi_impl::Fail(ERROR_INVALID_WINDOW_HANDLE, HDC{nullptr});
   }
   GdiObjects& objects = GdiObjects::Instance();

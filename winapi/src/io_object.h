@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "event.h"
 #include "kernel_object.h"
@@ -49,8 +48,6 @@ class IoObject : public KernelObject {
  protected:
   // Records the outcome and signals the request's event.
   static void Complete(const IoRequest& request, DWORD error, DWORD bytes);
-
-  std::mutex mutex;
 
  private:
   const bool overlapped;

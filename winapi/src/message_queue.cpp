@@ -13,10 +13,6 @@
 namespace winapi_impl {
 namespace {
 
-// Windows' default limit of posted messages waiting in one queue.
-constexpr size_t kPostedMessageQuota = 10000;
-constexpr DWORD kErrorNotEnoughQuota = 1816;  // ERROR_NOT_ENOUGH_QUOTA
-
 // Never destroyed: threads may still end while the process exits.
 struct QueueTable {
   AdaptiveMutex mutex;
@@ -71,7 +67,7 @@ DWORD ThreadQueue::Post(const MSG& message) {
   {
     std::lock_guard lock(mutex);
     if (ended) return ERROR_INVALID_WINDOW_HANDLE;
-    if (posted.size() >= kPostedMessageQuota) return kErrorNotEnoughQuota;
+    if (posted.size() >= kPostedMessageQuota) return ERROR_NOT_ENOUGH_QUOTA;
     posted.push_back(message);
   }
   changed.notify_all();

@@ -12,6 +12,9 @@
 
 namespace winapi_impl {
 
+// Windows' default limit of posted messages waiting in one queue.
+inline constexpr size_t kPostedMessageQuota = 10000;
+
 // A message one thread sends to another thread's window and waits for.
 struct SentMessage {
   HWND window;

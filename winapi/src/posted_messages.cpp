@@ -4,13 +4,6 @@
 #include "desktop.h"
 #include "message_queue.h"
 
-namespace {
-
-// Windows' default limit of posted messages waiting in one queue.
-constexpr size_t kPostedMessageQuota = 10000;
-
-}  // namespace
-
 using winapi_impl::WindowRecord;
 using winapi_impl::WithWindow;
 
@@ -20,7 +13,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // A window that a thread serves takes the message through that thread's queue.
     queue = record.manage.queue;
     if (queue) return TRUE;
-    if (record.posted.size() >= kPostedMessageQuota) {
+    if (record.posted.size() >= winapi_impl::kPostedMessageQuota) {
       return winapi_impl::Fail(ERROR_NOT_ENOUGH_QUOTA, FALSE);
     }
     record.posted.push_back(WinSimMessage{message, wParam, lParam});
