@@ -1,8 +1,8 @@
 // The controller's window list: the host's text kept as given, merged with the operating system's
 // windows at every request.
 #include <cstdio>
-#include <cstring>
 
+#include "settings_replies.h"
 #include "stream_controller.h"
 #include "unity_window_list.h"
 #include "window_enumeration.h"
@@ -77,12 +77,7 @@ std::string StreamController::GetWindowListJson() {
 }
 
 int32_t StreamController::GetWindowListJson(char* buffer, int32_t capacity, int32_t* length) {
-  const std::string json = GetWindowListJson();
-  const int32_t size = static_cast<int32_t>(json.size());
-  if (length) *length = size;
-  if (!buffer || capacity < size) return 0;
-  std::memcpy(buffer, json.data(), json.size());
-  return 1;
+  return CopyWholeText(GetWindowListJson(), buffer, capacity, length);
 }
 
 ScreenRegion StreamController::FindVirtualWindowRegion(uint32_t virtualId) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_frames.h"
+#include "bt601_reference.h"
 #include "media/bgra_rows.h"
 #include "media/bgra_to_i420.h"
 
@@ -49,16 +50,13 @@ void Libyuv(const std::vector<uint8_t>& bgra, I420& out) {
 void Formulas(const std::vector<uint8_t>& bgra, I420& out) {
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
-      const uint8_t* p = &bgra[(static_cast<size_t>(y) * out.width + x) * 4];
-      const int b = p[0], g = p[1], r = p[2];
-      out.y[y * out.width + x] =
-          static_cast<uint8_t>(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235));
+      const auto yuv =
+          vistrel::test::Bt601Reference(&bgra[(static_cast<size_t>(y) * out.width + x) * 4]);
+      out.y[y * out.width + x] = yuv.y;
       if (y % 2 == 0 && x % 2 == 0) {
         const int at = (y / 2) * out.chromaWidth + x / 2;
-        out.u[at] = static_cast<uint8_t>(
-            std::clamp(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128, 16, 240));
-        out.v[at] = static_cast<uint8_t>(
-            std::clamp(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128, 16, 240));
+        out.u[at] = yuv.u;
+        out.v[at] = yuv.v;
       }
     }
   }

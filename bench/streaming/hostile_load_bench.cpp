@@ -11,13 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "control_http_server.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -29,18 +29,7 @@ constexpr auto kDuration = std::chrono::seconds(10);
 constexpr int kClientThreads = 8;
 constexpr int kHostile = 50;
 
-long RssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-  }
-  return 0;
-}
+long RssKb() { return static_cast<long>(ResidentBytes() / 1024); }
 
 int Connect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "process_tag.h"
 
 namespace cordane_test {
 
@@ -217,11 +218,10 @@ HostThread::~HostThread() {
 }
 
 std::string UniqueTempPath(const std::string& stem) {
-  // Tests run side by side: the name holds a random part of this process's own.
-  static const std::string process = std::to_string(std::random_device()());
+  // Tests run side by side: the name holds this process's tag.
   static std::atomic<int> counter{0};
   const std::string name =
-      "cordane-" + stem + "-" + process + "-" + std::to_string(counter.fetch_add(1)) + ".json";
+      "cordane-" + stem + "-" + ProcessTag() + "-" + std::to_string(counter.fetch_add(1)) + ".json";
   return (std::filesystem::temp_directory_path() / name).string();
 }
 

@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <rtc/rtc.hpp>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "controller_access.h"
+#include "loopback_tools.h"
 #include "wait_until.h"
 #include "Vistrel.h"
 
@@ -44,12 +44,7 @@ size_t HeapInUse() {
 #endif
 }
 
-size_t ThreadCount() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    ++count;
-  return count;
-}
+size_t ThreadCount() { return static_cast<size_t>(loopback::CountEntries("/proc/self/task")); }
 
 class Answerer {
  public:

@@ -39,23 +39,27 @@ size_t MinimumProtectedRecord(const SSL *ssl) {
 	}
 }
 
-// The datagram without the records of a protected epoch that are too short to be genuine (RFC 6347
+// Drops, in place, the records of a protected epoch that are too short to be genuine (RFC 6347
 // 4.1.2.7: invalid records are discarded silently); a record cut off by the datagram's end ends it.
-binary WithoutShortRecords(const binary &datagram, size_t minimum) {
-	binary kept;
-	size_t at = 0;
+// The kept records move forward only once one was dropped.
+void DropShortRecords(binary &datagram, size_t minimum) {
+	size_t at = 0, kept = 0;
 	while (at + kRecordHeader <= datagram.size()) {
 		const auto byteAt = [&](size_t i) { return std::to_integer<size_t>(datagram[at + i]); };
 		const size_t epoch = byteAt(3) << 8 | byteAt(4);
 		const size_t length = byteAt(11) << 8 | byteAt(12);
 		const size_t end = at + kRecordHeader + length;
 		if (end > datagram.size()) break;
-		if (epoch == 0 || length >= minimum)
-			kept.insert(kept.end(), datagram.begin() + static_cast<std::ptrdiff_t>(at),
-						datagram.begin() + static_cast<std::ptrdiff_t>(end));
+		if (epoch == 0 || length >= minimum) {
+			if (kept != at)
+				std::copy(datagram.begin() + static_cast<std::ptrdiff_t>(at),
+						  datagram.begin() + static_cast<std::ptrdiff_t>(end),
+						  datagram.begin() + static_cast<std::ptrdiff_t>(kept));
+			kept += end - at;
+		}
 		at = end;
 	}
-	return kept;
+	datagram.resize(kept);
 }
 
 BIO_METHOD *Method() {
@@ -186,7 +190,7 @@ void DtlsTransport::input(const byte *data, size_t size) {
 	binary datagram(data, data + size);
 	// Some OpenSSL versions answer a record too short for the cipher with a fatal alert.
 	if (mState == State::Connected) {
-		datagram = WithoutShortRecords(datagram, MinimumProtectedRecord(mSsl));
+		DropShortRecords(datagram, MinimumProtectedRecord(mSsl));
 		if (datagram.empty()) return;
 	}
 	mIncoming = &datagram;
