@@ -88,6 +88,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
   if (waitAll || (count > 0 && handles == nullptr))
     return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
   auto queue = CurrentQueue();
+  const MessageWaitScope inWait;
   queue->NoteMessageWait(milliseconds);
   const auto deadline = DeadlineAfter(milliseconds);
   for (;;) {

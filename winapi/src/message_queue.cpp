@@ -1,6 +1,7 @@
 #include "message_queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -188,7 +189,19 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId) {
 
 void EndCurrentThreadQueue() { holder.End(); }
 
+// Threads inside a message wait. A waiter counts itself before it locks an object to look at it and
+// a signaller looks after unlocking the object it signalled, so either the waiter sees the signal
+// or the signaller sees the waiter.
+namespace {
+std::atomic<int> messageWaiters{0};
+}  // namespace
+
+MessageWaitScope::MessageWaitScope() { messageWaiters.fetch_add(1); }
+
+MessageWaitScope::~MessageWaitScope() { messageWaiters.fetch_sub(1); }
+
 void WakeMessageWaiters() {
+  if (messageWaiters.load() == 0) return;
   std::vector<std::shared_ptr<ThreadQueue>> queues;
   {
     auto& table = Queues();

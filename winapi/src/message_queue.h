@@ -67,7 +67,16 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
 // The calling thread is ending: its windows are destroyed and their senders stop waiting.
 void EndCurrentThreadQueue();
 // Called whenever a kernel object becomes signalled: every thread in a message wait looks again.
+// Nothing is done while no thread is in one.
 void WakeMessageWaiters();
+// Held by a thread for the whole of a message wait, from before it first looks at its objects.
+class MessageWaitScope {
+ public:
+  MessageWaitScope();
+  ~MessageWaitScope();
+  MessageWaitScope(const MessageWaitScope&) = delete;
+  MessageWaitScope& operator=(const MessageWaitScope&) = delete;
+};
 // Runs a window's procedure on the calling thread.
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
