@@ -15,6 +15,37 @@ Desktop::Windows::iterator Desktop::Position(HWND window) {
                       [window](const auto& record) { return record->handle == window; });
 }
 
+namespace {
+
+bool IsTopmost(const WindowRecord& record) { return (record.manage.exStyle & WS_EX_TOPMOST) != 0; }
+
+}  // namespace
+
+void Desktop::Reorder(HWND window, HWND insertAfter) {
+  auto found = Position(window);
+  if (found == windows.end()) return;
+  WindowRecord& record = **found;
+  if (insertAfter == HWND_TOPMOST) record.manage.exStyle |= WS_EX_TOPMOST;
+  if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM) {
+    record.manage.exStyle &= ~WS_EX_TOPMOST;
+  }
+  auto moved = std::move(*found);
+  windows.erase(found);
+  const auto bandEnd = std::find_if(windows.begin(), windows.end(),
+                                    [](const auto& other) { return !IsTopmost(*other); });
+  auto bandBegin = IsTopmost(*moved) ? windows.begin() : bandEnd;
+  auto bandLast = IsTopmost(*moved) ? bandEnd : windows.end();
+  auto at = bandBegin;
+  if (insertAfter == HWND_BOTTOM) {
+    at = bandLast;
+  } else if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST &&
+             insertAfter != HWND_NOTOPMOST) {
+    auto anchor = Position(insertAfter);
+    if (anchor != windows.end()) at = std::clamp(anchor + 1, bandBegin, bandLast);
+  }
+  windows.insert(at, std::move(moved));
+}
+
 WindowRecord* Desktop::Find(HWND window) {
   if (!window) return nullptr;
   auto found = Position(window);

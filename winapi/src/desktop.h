@@ -26,7 +26,10 @@ class Desktop {
   // Topmost first.
   using Windows = std::vector<std::unique_ptr<WindowRecord>>;
   const Windows& ZOrder() const { return windows; }
-  Windows& ZOrderToChange() { return windows; }
+  // Moves the window directly below insertAfter (or to the top or bottom, HWND_TOPMOST and
+  // HWND_NOTOPMOST also setting or clearing its topmost style), keeping every topmost window above
+  // the others. Requires the lock.
+  void Reorder(HWND window, HWND insertAfter);
   DWORD NewThreadId() { return nextThreadId += 4; }
   void Reset();
 

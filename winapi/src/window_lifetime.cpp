@@ -1,5 +1,4 @@
 // CreateWindowExW and DestroyWindow: windows that a thread of this process makes and serves.
-#include <algorithm>
 #include <vector>
 
 #include "desktop.h"
@@ -10,20 +9,6 @@
 using namespace winapi_impl;
 
 namespace {
-
-// A new window goes on top of the windows of its band: the topmost ones or the others.
-void PlaceOnTopOfBand(HWND window) {
-  Desktop& desktop = Desktop::Instance();
-  auto& windows = desktop.ZOrderToChange();
-  auto found = std::find_if(windows.begin(), windows.end(),
-                            [window](const auto& record) { return record->handle == window; });
-  const bool topmost = ((*found)->manage.exStyle & WS_EX_TOPMOST) != 0;
-  auto first = topmost ? windows.begin()
-                       : std::find_if(windows.begin(), windows.end(), [](const auto& record) {
-                           return (record->manage.exStyle & WS_EX_TOPMOST) == 0;
-                         });
-  if (first < found) std::rotate(first, found, found + 1);
-}
 
 bool OwnedByCaller(const WindowRecord& record) {
   return record.manage.queue && record.manage.queue == CurrentQueue();
@@ -59,7 +44,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     Desktop& desktop = Desktop::Instance();
     auto lock = desktop.Lock();
     window = desktop.Add(std::move(record), WinSimOnTop);
-    PlaceOnTopOfBand(window);
+    desktop.Reorder(window, HWND_TOP);  // on top of its band: the topmost windows or the others
   }
 
   CREATESTRUCTW create{

@@ -8,42 +8,6 @@ using namespace winapi_impl;
 
 namespace {
 
-bool IsTopmost(const WindowRecord& record) { return (record.manage.exStyle & WS_EX_TOPMOST) != 0; }
-
-Desktop::Windows::iterator Position(Desktop::Windows& windows, HWND window) {
-  return std::find_if(windows.begin(), windows.end(),
-                      [window](const auto& record) { return record->handle == window; });
-}
-
-// Moves the window directly below insertAfter (or to the top or bottom), keeping every topmost
-// window above the others. Requires the desktop's lock.
-bool Reorder(HWND window, HWND insertAfter) {
-  auto& windows = Desktop::Instance().ZOrderToChange();
-  auto found = Position(windows, window);
-  if (found == windows.end()) return false;
-  WindowRecord& record = **found;
-  if (insertAfter == HWND_TOPMOST) record.manage.exStyle |= WS_EX_TOPMOST;
-  if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM) {
-    record.manage.exStyle &= ~WS_EX_TOPMOST;
-  }
-  auto moved = std::move(*found);
-  windows.erase(found);
-  const auto bandEnd = std::find_if(windows.begin(), windows.end(),
-                                    [](const auto& other) { return !IsTopmost(*other); });
-  auto bandBegin = IsTopmost(*moved) ? windows.begin() : bandEnd;
-  auto bandLast = IsTopmost(*moved) ? bandEnd : windows.end();
-  auto at = bandBegin;
-  if (insertAfter == HWND_BOTTOM) {
-    at = bandLast;
-  } else if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST &&
-             insertAfter != HWND_NOTOPMOST) {
-    auto anchor = Position(windows, insertAfter);
-    if (anchor != windows.end()) at = std::clamp(anchor + 1, bandBegin, bandLast);
-  }
-  windows.insert(at, std::move(moved));
-  return true;
-}
-
 bool IsSpecialInsertAfter(HWND insertAfter) {
   return insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||
          insertAfter == HWND_NOTOPMOST;
@@ -88,7 +52,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
   record->SetRects(rect, rect);
   if ((position.flags & SWP_SHOWWINDOW) != 0) record->visible = true;
   if ((position.flags & SWP_HIDEWINDOW) != 0) record->visible = false;
-  if ((position.flags & SWP_NOZORDER) == 0 && after != window) Reorder(window, after);
+  if ((position.flags & SWP_NOZORDER) == 0 && after != window) {
+    Desktop::Instance().Reorder(window, after);
+  }
   return TRUE;
 }
 
