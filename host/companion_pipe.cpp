@@ -33,7 +33,7 @@ void RemoveIfStale(const std::string& path) {
 
 CompanionPipe::CompanionPipe(const std::string& name) : path(PipeListener::SocketPathFor(name)) {
   RemoveIfStale(path);
-  listener = std::make_unique<PipeListener>(name);
+  server = std::make_unique<PipeServer>(name);
   thread = std::thread([this] { Serve(); });
 }
 
@@ -45,7 +45,7 @@ CompanionPipe::~CompanionPipe() {
 // One client at a time, as the companion application serves the editor: lines come back prefixed.
 void CompanionPipe::Serve() {
   while (running) {
-    PipeServerConnection client(listener->Accept(100ms));
+    PipeServerConnection client = server->Accept(100ms);
     if (!client.IsOpen()) continue;
     HostLog("companion: the editor connected");
     while (running) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-class PipeListener;
+class PipeServer;
 
 namespace demo_host {
 
@@ -26,7 +26,7 @@ class CompanionPipe {
   void Serve();
 
   std::string path;
-  std::unique_ptr<PipeListener> listener;
+  std::unique_ptr<PipeServer> server;
   std::atomic<bool> running{true};
   std::thread thread;
 };
