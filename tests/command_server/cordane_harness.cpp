@@ -110,11 +110,15 @@ void TcpClient::SendRaw(std::string_view bytes) {
   }
 }
 
-void TcpClient::SendFrame(std::string_view payload) {
-  std::string frame(8, '\0');
-  uint64_t length = payload.size();
+std::string FrameHeader(uint64_t length) {
+  std::string header(8, '\0');
   for (int i = 7; i >= 0; --i, length >>= 8)
-    frame[static_cast<size_t>(i)] = static_cast<char>(length & 0xFF);
+    header[static_cast<size_t>(i)] = static_cast<char>(length & 0xFF);
+  return header;
+}
+
+void TcpClient::SendFrame(std::string_view payload) {
+  std::string frame = FrameHeader(payload.size());
   frame += payload;
   SendRaw(frame);
 }

@@ -61,6 +61,9 @@ struct CordaneApi {
 
 enum class Family { IPv4, IPv6 };
 
+// The 8-byte big-endian length that opens a frame.
+std::string FrameHeader(uint64_t length);
+
 // A tool client over a real TCP socket; every receive is bounded by kWait.
 class TcpClient {
  public:

@@ -61,10 +61,7 @@ TEST_P(FrameLimits, AcceptPayloadsUpToTheLimit) {
     EXPECT_EQ(command->json.size(), c.payloadBytes);
   } else {
     // Only the header: the server must refuse before it waits for a payload.
-    std::string header(8, '\0');
-    for (int i = 7, n = static_cast<int>(c.payloadBytes); i >= 0; --i, n >>= 8)
-      header[i] = static_cast<char>(n & 0xFF);
-    client->SendRaw(header);
+    client->SendRaw(FrameHeader(c.payloadBytes));
     EXPECT_TRUE(client->WaitClosed());
   }
 }
@@ -89,12 +86,7 @@ TEST_F(CordaneTest, HeaderArrivingAByteAtATimeIsOneFrame) {
   EXPECT_EQ(client->ReadFrame(), kPong);
 }
 
-std::string Framed(const std::string& payload) {
-  std::string frame(8, '\0');
-  for (int i = 7, n = static_cast<int>(payload.size()); i >= 0; --i, n >>= 8)
-    frame[i] = static_cast<char>(n & 0xFF);
-  return frame + payload;
-}
+std::string Framed(const std::string& payload) { return FrameHeader(payload.size()) + payload; }
 
 // Sizes on both sides of what the server takes in with one receive (1 KiB), sent in one write.
 TEST_F(CordaneTest, FramesArrivingTogetherAreEachServedInOrder) {
